@@ -1,0 +1,47 @@
+// The instruction set and the code store, shared by the translator and the interpreter.
+#pragma once
+#include <iterator>
+
+#include "driver/platint.h"
+
+// A typed number: cells of the value stack and the variable memory, and operands.
+// The union is read through the member `typ` names (0: cele, otherwise: real).
+union cslo {
+    PlatInt cele;
+    float real;
+};
+using ucislo = cslo;
+
+struct cislo {
+    cslo hodn;
+    PlatInt typ;
+};
+
+enum TypInstr { TA, TC, BOP, UNM, DR, ST, IFJ, JU, WRT, RD, STOP, CP, DEL, TCF };
+
+enum Operator { Plus, Minus, Times, Divide, Eq, NotEq, Less, Greater, LessOrEq, GreaterOrEq };
+
+inline constexpr const char* oopp[] = {"Plus", "Minus", "Times",   "Divide",   "Eq",
+                                       "NotEq", "Less", "Greater", "LessOrEq", "GreaterOrEq"};
+static_assert(std::size(oopp) == GreaterOrEq + 1, "oopp follows Operator");
+
+struct Instr {
+    TypInstr typ;
+    cislo opd;
+};
+
+inline constexpr PlatInt CodeSize = 500;  // slot 499 stays empty: 499 usable
+
+extern Instr p[CodeSize];
+extern PlatInt ic;  // next free slot; later the instruction pointer
+
+PlatInt Gener(TypInstr ti, PlatInt opd);  // appends, returns the slot it used
+PlatInt GenerF(TypInstr ti, float opd);
+void GenTR(const char* id);              // appends the load of a variable: TA address, DR
+PlatInt GetIC();
+void PutIC(PlatInt adr);                 // points the jump in slot adr at ic
+void Print();                            // the listing of the store, up to its STOP
+
+#ifdef PELUNK_RECOVERABLE
+void ResetCode();
+#endif

@@ -1,0 +1,324 @@
+// The scanner: a finite automaton over the source, one character of push-back, line
+// counting. It never reports an error itself; what it cannot read is a TkError token.
+#include "lexer/lexer.h"
+
+#include <cmath>
+
+const TabRow Tab[TabRows] = {
+    {"if", Kif},         {"then", Kthen},       {"else", Kelse},     {"for", Kfor},
+    {"to", Kto},         {"downto", Kdownto},   {"do", Kdo},         {"var", Kvar},
+    {"begin", Kbegin},   {"end", Kend},         {"read", Kread},     {"write", Kwrite},
+    {"readln", Kreadln}, {"writeln", Kwriteln}, {"real", Kreal},     {"integer", Kinteger},
+    {"=", Sequal},       {":=", Sassign},       {":", S2dot},        {"(", Sleft},
+    {")", Sright},       {"+", Splus},          {"-", Sminus},       {"<", Sless},
+    {">", Sgreat},       {"<=", Slessoreq},     {">=", Sgreatoreq},  {"<>", Snon},
+    {",", Scarka},       {";", Sstrednik},      {".", Sdot},         {"*", Smal},
+    {"/", Sdiv},         {nullptr, IDENT},
+};
+
+PlatInt Token = 0;
+LexTab LexATab = NONE;
+PlatInt LexAInt = 0;
+double LexAFloat = 0.0;
+std::string LexAIdent;
+std::string LexAStr;
+std::string LexASpec;
+PlatInt CisloRadku = 1;
+std::FILE* fp = nullptr;
+
+namespace {
+
+constexpr int NoChar = -2;  // an empty slot: neither a byte nor EOF
+
+// The source as the automaton sees it. A carriage return directly before a newline is
+// dropped, as text mode does where it translates line ends. `back` is the one character of
+// push-back, `ahead` the character read while looking for that newline.
+int back = NoChar;
+int ahead = NoChar;
+bool atEnd = false;  // the end-of-file indicator: a read has met the end of input
+
+int fromFile() {
+    if (ahead != NoChar) {
+        const int c = ahead;
+        ahead = NoChar;
+        return c;
+    }
+    return std::getc(fp);
+}
+
+int readChar() {
+    if (back != NoChar) {
+        const int c = back;
+        back = NoChar;
+        return c;
+    }
+    int c = fromFile();
+    if (c == '\r') {
+        const int d = fromFile();
+        if (d == '\n')
+            c = d;
+        else
+            ahead = d;
+    }
+    if (c == EOF) atEnd = true;
+    return c;
+}
+
+// Pushing back end of input does nothing; a character clears the end-of-file indicator.
+void pushBack(int c) {
+    if (c == EOF) return;
+    back = c;
+    atEnd = false;
+}
+
+LexTab lookUp(std::string& id, LexTab notFound) {
+    for (char& ch : id)
+        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    for (int i = 0; Tab[i].slovo != nullptr; ++i)
+        if (id == Tab[i].slovo) return Tab[i].symb;
+    return notFound;
+}
+
+bool isLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+bool isDigit(int c) { return c >= '0' && c <= '9'; }
+PlatInt digit(int c) { return static_cast<PlatInt>(c - '0'); }
+
+// value * 10 + digit, wrapping in the width of the platform int.
+PlatInt appendDigit(PlatInt value, int c) { return wrapAdd(wrapMul(value, 10), digit(c)); }
+
+// 10 to the power n, exact up to 10^22, then the nearest double (or infinity).
+double powerOfTen(PlatInt n) {
+    static constexpr double exact[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (n >= 0 && n <= 22) return exact[n];
+    return std::pow(10.0, static_cast<double>(n));
+}
+
+}  // namespace
+
+LexTab IsKeyWord(std::string& id) { return lookUp(id, IDENT); }
+LexTab IsSpec(std::string& id) { return lookUp(id, UNKNOW); }
+
+void ChrPis(std::string& str, int c) {
+    if (c != 0) str.push_back(static_cast<char>(c));
+}
+
+void StrSmaz(std::string& str) { str.clear(); }
+
+PlatInt InitLexAn(const char* fname) {
+    PlatInt re = 0;
+    back = ahead = NoChar;
+    atEnd = false;
+    fp = std::fopen(fname, "rt");
+    if (fp == nullptr) return 1;
+    // A stream that opens but cannot be read (a directory) is not a source.
+    const int first = std::getc(fp);
+    if (first == EOF && std::ferror(fp) != 0) {
+        std::fclose(fp);
+        fp = nullptr;
+        re = 1;
+    } else {
+        ahead = first;
+    }
+    return re;
+}
+
+void DoneLexAn() {
+    if (fp != nullptr) std::fclose(fp);
+    fp = nullptr;
+}
+
+PlatInt NextToken() {
+    LexATab = NONE;
+    PlatInt stav = 0;
+    PlatInt dms = 1;
+    PlatInt exp = 0;
+    PlatInt expsign = 1;
+    for (;;) {
+        if (atEnd) return TkEof;
+        const int c = readChar();
+        switch (stav) {
+        case 0:  // between tokens
+            if (c == ' ' || c == '\t') break;
+            if (c == '\n') {
+                CisloRadku = wrapAdd(CisloRadku, 1);
+                break;
+            }
+            if (isLetter(c)) {
+                StrSmaz(LexAIdent);
+                ChrPis(LexAIdent, c);
+                stav = 1;
+                break;
+            }
+            if (isDigit(c)) {
+                LexAInt = digit(c);
+                stav = 3;
+                break;
+            }
+            switch (c) {
+            case '+': case '-': case ')': case '=': case ';':
+            case '.': case ',': case '*': case '/':
+                StrSmaz(LexASpec);
+                ChrPis(LexASpec, c);
+                stav = 9;
+                break;
+            case '(': StrSmaz(LexASpec); ChrPis(LexASpec, c); stav = 15; break;
+            case '<': StrSmaz(LexASpec); ChrPis(LexASpec, c); stav = 18; break;
+            case '>': StrSmaz(LexASpec); ChrPis(LexASpec, c); stav = 19; break;
+            case ':': StrSmaz(LexASpec); ChrPis(LexASpec, c); stav = 10; break;
+            case '{': stav = 12; break;
+            case '\'': StrSmaz(LexAStr); stav = 2; break;
+            case EOF: return TkEof;
+            default: return TkError;  // the character is consumed
+            }
+            break;
+        case 1:  // in an identifier
+            if (isLetter(c) || isDigit(c)) {
+                ChrPis(LexAIdent, c);
+                break;
+            }
+            LexATab = IsKeyWord(LexAIdent);
+            pushBack(c);
+            return LexATab == IDENT ? TkIdent : TkSymbol;
+        case 2:  // in a string literal
+            if (c == '\'') return TkString;
+            if (c == '\n' || c == EOF) {
+                pushBack(c);
+                return TkError;
+            }
+            ChrPis(LexAStr, c);
+            break;
+        case 3:  // in the integer digits
+            if (isDigit(c)) {
+                LexAInt = appendDigit(LexAInt, c);
+            } else if (c == '.') {
+                LexAFloat = static_cast<double>(LexAInt);
+                dms = 1;
+                stav = 4;
+            } else if (c == 'e' || c == 'E') {
+                LexAFloat = static_cast<double>(LexAInt);
+                exp = 0;
+                expsign = 1;
+                stav = 6;
+            } else {
+                pushBack(c);
+                return TkInt;
+            }
+            break;
+        case 4:  // just after the decimal point
+        case 5:  // in the fraction digits
+            if (isDigit(c)) {
+                // The k-th digit after the point adds d * 0.1^k.
+                LexAFloat = std::pow(0.1, static_cast<double>(dms)) * static_cast<double>(digit(c)) + LexAFloat;
+                dms = wrapAdd(dms, 1);
+                stav = 5;
+            } else if (stav == 5 && (c == 'e' || c == 'E')) {
+                exp = 0;
+                expsign = 1;
+                stav = 6;
+            } else {
+                pushBack(c);
+                return stav == 4 ? TkError : TkReal;
+            }
+            break;
+        case 6:  // just after the exponent letter
+            if (c == '+') {
+                stav = 7;
+            } else if (c == '-') {
+                expsign = 0;
+                stav = 7;
+            } else if (isDigit(c)) {
+                exp = digit(c);
+                stav = 8;
+            } else {
+                pushBack(c);
+                return TkError;
+            }
+            break;
+        case 7:  // just after the exponent sign
+            if (!isDigit(c)) {
+                pushBack(c);
+                return TkError;
+            }
+            exp = appendDigit(exp, c);
+            stav = 8;
+            break;
+        case 8:  // in the exponent digits
+            if (isDigit(c)) {
+                exp = appendDigit(exp, c);
+                break;
+            }
+            if (expsign == 1)
+                LexAFloat = powerOfTen(exp) * LexAFloat;
+            else
+                LexAFloat = std::pow(0.1, static_cast<double>(exp)) * LexAFloat;
+            pushBack(c);
+            return TkReal;
+        case 9:  // a special symbol is complete
+            pushBack(c);
+            LexATab = IsSpec(LexASpec);
+            return TkSymbol;
+        case 10:  // after :
+        case 18:  // after <
+        case 19:  // after >
+            if (c == '=' || (stav == 18 && c == '>')) {
+                ChrPis(LexASpec, c);
+                stav = 9;
+                break;
+            }
+            pushBack(c);
+            LexATab = IsSpec(LexASpec);
+            return TkSymbol;
+        case 12:  // in a brace comment
+            if (c == '}') stav = 0;
+            else if (c == '\n') CisloRadku = wrapAdd(CisloRadku, 1);
+            else if (c == EOF) return TkError;
+            break;
+        case 15:  // after (
+            if (c == '*') {
+                stav = 16;
+                break;
+            }
+            pushBack(c);
+            LexATab = IsSpec(LexASpec);
+            return TkSymbol;
+        case 16:  // in a parenthesis-asterisk comment
+            if (c == '*') stav = 17;
+            else if (c == '\n') CisloRadku = wrapAdd(CisloRadku, 1);
+            else if (c == EOF) return TkError;
+            break;
+        case 17:  // in such a comment, after asterisks
+            if (c == ')') {
+                stav = 0;
+            } else if (c == '*') {
+            } else if (c == '\n') {
+                CisloRadku = wrapAdd(CisloRadku, 1);
+                stav = 16;
+            } else if (c == EOF) {
+                return TkError;
+            } else {
+                stav = 16;
+            }
+            break;
+        default:
+            return TkError;  // no other state is ever entered
+        }
+    }
+}
+
+#ifdef PELUNK_RECOVERABLE
+void ResetLexer() {
+    DoneLexAn();
+    Token = 0;
+    LexATab = NONE;
+    LexAInt = 0;
+    LexAFloat = 0.0;
+    LexAIdent.clear();
+    LexAStr.clear();
+    LexASpec.clear();
+    CisloRadku = 1;
+    back = ahead = NoChar;
+    atEnd = false;
+}
+#endif

@@ -1,0 +1,50 @@
+// The token vocabulary and the scanner: token classes, lexical symbols, the word table and
+// the globals through which each token reaches the translator.
+#pragma once
+#include <cstdio>
+#include <string>
+
+#include "driver/platint.h"
+
+enum TokenKind { TkEof, TkError, TkIdent, TkInt, TkReal, TkString, TkSymbol };
+
+enum LexTab {
+    Kvar, Kif, Kthen, Kelse, Kfor, Kto, Kdownto, Kdo, Kbegin, Kend,
+    Kwrite, Kread, Kwriteln, Kreadln, Kinteger, Kreal, IDENT,
+    Sequal, Sleft, Sright, Sassign, Splus, Sminus, Sless, Sgreat, Snon,
+    Slessoreq, Sgreatoreq, Sstrednik, Scarka, Sdot, S2dot, Smal, Sdiv,
+    UNKNOW, NONE
+};
+
+struct TabRow {
+    const char* slovo;  // null in the end marker
+    LexTab symb;
+};
+inline constexpr int TabRows = 34;
+extern const TabRow Tab[TabRows];
+
+// The current token. The buffers grow with the text: an identifier or a string literal of
+// any length is kept whole.
+extern PlatInt Token;          // the class, written only by the callers of NextToken
+extern LexTab LexATab;         // keyword or symbol; IDENT for an identifier; else NONE
+extern PlatInt LexAInt;        // integer literal; the integer part of a real literal
+extern double LexAFloat;       // real literal
+extern std::string LexAIdent;  // identifier or keyword, lower case
+extern std::string LexAStr;    // string literal without its quotes
+extern std::string LexASpec;   // special symbol, one or two characters
+extern PlatInt CisloRadku;     // the line being read, from 1
+extern std::FILE* fp;          // the source
+
+LexTab IsKeyWord(std::string& id);  // lower-cases id; IDENT when it is no keyword
+LexTab IsSpec(std::string& id);     // lower-cases id; UNKNOW when it is not in Tab
+
+PlatInt InitLexAn(const char* fname);  // 0 when the source is open, 1 when it is not
+void DoneLexAn();
+PlatInt NextToken();
+
+void ChrPis(std::string& str, int c);  // appends c; the character 0 is not appended
+void StrSmaz(std::string& str);
+
+#ifdef PELUNK_RECOVERABLE
+void ResetLexer();  // back to the state at process start (the fuzz harness only)
+#endif

@@ -1,0 +1,2 @@
+var n: integer; begin read(n); writeln('n + n = ', n + n) end.
+{ expect: n + n = 42 }

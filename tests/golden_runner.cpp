@@ -1,0 +1,138 @@
+// Runs every golden source against the program and compares its standard output, its
+// standard error (always empty) and its exit status with what the case expects.
+//
+// A case is <name>.pas. Its expectations are comments in the source:
+//   { expect: text }    one line of output, for both widths
+//   { expect16: text }  { expect32: text }  a line for one width only
+//   { status: 1 }       the exit status (0 when absent)
+//   { args: a b }       the command line (the source's own name when absent; empty: none)
+// Optional neighbours: <name>.in (standard input, else empty), <name>.out (the exact
+// output, instead of the expect lines), <name>.16.out / <name>.32.out (for one width).
+// The program runs in the case's directory.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int Width = PELUNK_WIDTH;
+
+std::string slurp(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct Case {
+    fs::path source;
+    std::string name;  // relative to its root, for the test's name
+};
+
+std::vector<Case> findCases() {
+    std::vector<Case> cases;
+    std::stringstream dirs(GOLDEN_DIRS);
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        if (!fs::is_directory(dir)) continue;
+        const std::string root = fs::path(dir).filename().string();
+        for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+            if (!entry.is_regular_file() || entry.path().extension() != ".pas") continue;
+            std::string rel = root + "/" + fs::relative(entry.path(), dir).replace_extension().string();
+            for (char& c : rel)
+                if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+            cases.push_back({entry.path(), rel});
+        }
+    }
+    std::sort(cases.begin(), cases.end(), [](const Case& a, const Case& b) { return a.name < b.name; });
+    return cases;
+}
+
+// The value of every "{ key: value }" comment, in source order.
+std::vector<std::string> directives(const std::string& text, const std::string& key) {
+    std::vector<std::string> values;
+    const std::string open = "{ " + key + ":";
+    for (std::size_t at = text.find(open); at != std::string::npos; at = text.find(open, at + 1)) {
+        std::size_t from = at + open.size();
+        const std::size_t close = text.find('}', from);
+        if (close == std::string::npos) break;
+        if (from < close && text[from] == ' ') ++from;
+        std::size_t to = close;
+        if (to > from && text[to - 1] == ' ') --to;
+        values.push_back(text.substr(from, to - from));
+    }
+    return values;
+}
+
+std::string quote(const std::string& word) {
+    std::string q = "'";
+    for (char c : word) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class Golden : public testing::TestWithParam<Case> {};
+
+TEST_P(Golden, Run) {
+    const fs::path& source = GetParam().source;
+    const std::string text = slurp(source);
+    const fs::path dir = source.parent_path();
+    const fs::path stem = fs::path(source).replace_extension();
+
+    std::string expected;
+    const fs::path widthOut = stem.string() + "." + std::to_string(Width) + ".out";
+    const fs::path out = stem.string() + ".out";
+    if (fs::exists(widthOut)) {
+        expected = slurp(widthOut);
+    } else if (fs::exists(out)) {
+        expected = slurp(out);
+    } else {
+        // expect, expect16 and expect32 lines in source order.
+        const std::string mine = "expect" + std::to_string(Width);
+        std::size_t at = 0;
+        while ((at = text.find("{ expect", at)) != std::string::npos) {
+            const std::size_t colon = text.find(':', at);
+            const std::string key = text.substr(at + 2, colon - at - 2);
+            if (key == "expect" || key == mine) expected += directives(text.substr(at), key).front() + "\n";
+            ++at;
+        }
+    }
+    const std::vector<std::string> statuses = directives(text, "status");
+    const int status = statuses.empty() ? 0 : std::stoi(statuses.front());
+
+    std::string args = quote(source.filename().string());
+    if (const std::vector<std::string> given = directives(text, "args"); !given.empty()) {
+        args.clear();
+        std::stringstream words(given.front());
+        std::string word;
+        while (words >> word) args += " " + quote(word);
+    }
+    const fs::path input = stem.string() + ".in";
+    const fs::path tmp = fs::temp_directory_path() / ("pelunk-golden-" + std::to_string(Width) + "-" + GetParam().name);
+    const std::string command = "cd " + quote(dir.string()) + " && timeout 60 " + quote(PELUNK_PROGRAM) + " " + args +
+                                " < " + quote(fs::exists(input) ? input.string() : "/dev/null") + " > " +
+                                quote(tmp.string() + ".stdout") + " 2> " + quote(tmp.string() + ".stderr");
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw)) << "killed by a signal: " << command;
+    const std::string got = slurp(tmp.string() + ".stdout");
+    const std::string err = slurp(tmp.string() + ".stderr");
+    fs::remove(tmp.string() + ".stdout");
+    fs::remove(tmp.string() + ".stderr");
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(WEXITSTATUS(raw), status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Golden, testing::ValuesIn(findCases()),
+                         [](const testing::TestParamInfo<Case>& param) { return param.param.name; });
+
+}  // namespace

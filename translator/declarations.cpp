@@ -1,0 +1,95 @@
+// The program as a whole: "var" sections, declarations with their types, the main block.
+#include "driver/driver.h"
+#include "lexer/lexer.h"
+#include "translator/translator.h"
+#include "vm/vm.h"
+
+// Program -> Xprogram Slozenyprikaz "." end-of-file
+//   STOP is appended before the token after "." is judged.
+void Program() {
+    Xprogram();
+    Slozenyprikaz();
+    if (LexATab != Sdot) chyba("ocekavam .", CisloRadku);
+    Token = NextToken();
+    Gener(STOP, 0);
+    if (Token != TkEof) chyba("extra znaky na konci", CisloRadku);
+}
+
+// Xprogram -> { Vdeklarace }
+void Xprogram() {
+    while (LexATab == Kvar) Vdeklarace();
+}
+
+// Vdeklarace -> "var" Deklarace ";" Xdeklarace
+void Vdeklarace() {
+    if (LexATab != Kvar) return;
+    Token = NextToken();
+    Deklarace();
+    if (LexATab != Sstrednik) chyba("ocekavam ;", CisloRadku);
+    Token = NextToken();
+    Xdeklarace();
+}
+
+// Xdeklarace -> { [ Deklarace ] ";" }: surplus semicolons pass, the last one may be missing
+void Xdeklarace() {
+    for (;;) {
+        if (Token == TkIdent) Deklarace();
+        if (LexATab != Sstrednik) return;
+        Token = NextToken();
+    }
+}
+
+// Deklarace -> identifier Xidentifikator ":" Intorreal
+void Deklarace() {
+    if (Token != TkIdent) chyba("ocekavam identifikator", CisloRadku);
+    deklProm(LexAIdent.c_str());
+    tmpTab = TabSym;
+    Token = NextToken();
+    Xidentifikator();
+    if (LexATab != S2dot) chyba("ocekavam :", CisloRadku);
+    Token = NextToken();
+    Intorreal(tmpTab);
+}
+
+// Xidentifikator -> { "," identifier }
+void Xidentifikator() {
+    while (LexATab == Scarka) {
+        Token = NextToken();
+        if (Token != TkIdent) chyba("ocekavam identifikator", CisloRadku);
+        deklProm(LexAIdent.c_str());
+        Token = NextToken();
+    }
+}
+
+// Intorreal -> "integer" | "real"; the token after the keyword is read before the typing
+void Intorreal(PrvekTab* tmp) {
+    if (LexATab == Kinteger) {
+        Token = NextToken();
+        RetypeAll(tmp, Int);
+    } else if (LexATab == Kreal) {
+        Token = NextToken();
+        RetypeAll(tmp, Real);
+    } else {
+        chyba("ocekavam integer nebo real", CisloRadku);
+    }
+}
+
+// Gives the group from the head of the list down to tmp its kind, and each of its memory
+// cells the matching type flag. A cell outside the memory (more than 100 variables) is
+// skipped; the interpreter rejects its address when the variable is used.
+void RetypeAll(PrvekTab* tmp, DruhId id) {
+    const PrvekTab* before = tmp->dalsi;
+    for (PrvekTab* entry = TabSym; entry != nullptr && entry != before; entry = entry->dalsi) {
+        entry->druh = id;
+        if (entry->hodn < 0 || entry->hodn >= MemorySize) continue;
+        cislo& cell = m[entry->hodn];
+        // The value is still zero; it is written as the member the flag names.
+        if (id == Int) {
+            cell.typ = 0;
+            cell.hodn.cele = 0;
+        } else {
+            cell.typ = 1;
+            cell.hodn.real = 0.0f;
+        }
+    }
+}

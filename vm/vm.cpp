@@ -1,0 +1,194 @@
+// The interpreter loop: fetch, dispatch, one case per opcode. Integer arithmetic runs
+// through single precision and is floored back to the platform int.
+#include "vm/vm.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+#include "driver/driver.h"
+#include "translator/translator.h"
+
+cislo z[StackSize];
+PlatInt v = -1;
+cislo m[MemorySize];
+
+PlatInt floorToPlat(float x) {
+    // Every float of magnitude 2^63 or more is a multiple of 2^40, so its low 32 bits are 0;
+    // infinities and NaN give 0 as well.
+    const float f = std::floor(x);
+    if (!(std::fabs(f) < 0x1p63f)) return 0;
+    return wrap(static_cast<std::uint32_t>(static_cast<std::uint64_t>(static_cast<std::int64_t>(f))));
+}
+
+namespace {
+
+// Code that breaks the rules the translator keeps (only a hand-made store can) ends the
+// run here instead of reading outside the machine.
+[[noreturn]] void badCode() { chyba("Chybny kod", 0); }
+
+void push(cislo c) { z[++v] = c; }  // the check before every instruction leaves room
+
+cislo pop() {
+    if (v < 0) badCode();
+    return z[v--];
+}
+
+cislo intCell(PlatInt i) {
+    cislo c{};
+    c.hodn.cele = i;
+    c.typ = 0;
+    return c;
+}
+
+cislo realCell(float r) {
+    cislo c{};
+    c.hodn.real = r;
+    c.typ = 1;
+    return c;
+}
+
+float toSingle(const cislo& c) { return c.typ != 0 ? c.hodn.real : static_cast<float>(c.hodn.cele); }
+
+cislo& cell(PlatInt adr) {
+    if (adr < 0 || adr >= MemorySize) chyba("Prilis mnoho promenych", 0);
+    return m[adr];
+}
+
+PlatInt target(const Instr& instr) {
+    const PlatInt t = instr.opd.hodn.cele;
+    if (t < 0 || t >= CodeSize) badCode();
+    return t;
+}
+
+void binaryOp(PlatInt op) {
+    const cislo r = pop();
+    const cislo l = pop();
+    const PlatInt rtyp = r.typ;
+    const PlatInt ltyp = l.typ;
+    const float right = toSingle(r);
+    const float left = toSingle(l);
+    float result = 0.0f;
+    switch (op) {
+    case Plus: result = left + right; break;
+    case Minus: result = left - right; break;
+    case Times: result = left * right; break;
+    case Divide:
+        if (right == 0.0f) chyba("deleni nulou", 0);
+        push(realCell(left / right));
+        return;
+    case Eq: push(intCell(left == right)); return;
+    case NotEq: push(intCell(left != right)); return;
+    case Less: push(intCell(left < right)); return;
+    case Greater: push(intCell(left > right)); return;
+    case LessOrEq: push(intCell(left <= right)); return;
+    case GreaterOrEq: push(intCell(left >= right)); return;
+    default: badCode();
+    }
+    push(ltyp == 0 && rtyp == 0 ? intCell(floorToPlat(result)) : realCell(result));
+}
+
+void negateTop() {
+    cislo& top = z[v];
+    if (top.typ != 0)
+        top.hodn.real = -top.hodn.real;
+    else
+        top.hodn.cele = negate(top.hodn.cele);
+}
+
+void load() {
+    cislo& top = z[v];
+    const cislo& c = cell(top.hodn.cele);
+    top = c.typ != 0 ? realCell(c.hodn.real) : intCell(c.hodn.cele);
+}
+
+void store() {
+    const cislo c = pop();
+    const float val = toSingle(c);
+    const PlatInt adr = pop().hodn.cele;
+    cislo& dest = cell(adr);
+    if (dest.typ != 0)
+        dest.hodn.real = val;
+    else if (c.typ != 0)
+        chyba("Nekompatibita typu", 0);
+    else
+        dest.hodn.cele = floorToPlat(val);  // val is whole: the floor is the truncation
+}
+
+void writeItem(PlatInt what) {
+    if (what == 0) {
+        std::putchar('\n');
+        return;
+    }
+    const cislo c = pop();
+    if (what == 1) {
+        if (c.typ != 0)
+            std::printf("%f", static_cast<double>(c.hodn.real));
+        else
+            std::printf("%d", static_cast<int>(c.hodn.cele));
+    } else if (c.hodn.cele >= 0 && c.hodn.cele < StringSlots) {
+        std::fputs(string[c.hodn.cele].c_str(), stdout);
+    }
+}
+
+// A number that cannot be read leaves the variable as it was. An integer is read into a
+// C int and keeps the low bits of the platform int.
+void readNumber(PlatInt kind) {
+    cislo& dest = cell(pop().hodn.cele);
+    if (kind == 0) {
+        int i = 0;
+        if (std::scanf("%d", &i) == 1) dest.hodn.cele = wrap(static_cast<std::uint32_t>(i));
+    } else {
+        float r = 0.0f;
+        if (std::scanf("%f", &r) == 1) dest.hodn.real = r;
+    }
+}
+
+}  // namespace
+
+void Run() {
+    ic = 0;
+    v = -1;
+    PlatInt pc = 0;  // local copy of ic, kept in a register
+    for (;;) {
+        if (v + 1 > StackSize - 1) chyba("Preteceni zasobniku", 0);
+        if (pc < 0 || pc >= CodeSize) badCode();
+        const Instr instr = p[pc++];
+        switch (instr.typ) {
+        case TA:
+        case TC: push(intCell(instr.opd.hodn.cele)); break;
+        case BOP: binaryOp(instr.opd.hodn.cele); break;
+        case UNM:
+            if (v < 0) badCode();
+            negateTop();
+            break;
+        case DR:
+            if (v < 0) badCode();
+            load();
+            break;
+        case ST: store(); break;
+        case IFJ:
+            if (pop().hodn.cele == 0) pc = target(instr);
+            break;
+        case JU: pc = target(instr); break;
+        case WRT: writeItem(instr.opd.hodn.cele); break;
+        case RD: readNumber(instr.opd.hodn.cele); break;
+        case STOP: ic = pc; return;
+        case CP:
+            if (v < 0) badCode();
+            push(z[v]);
+            break;
+        case DEL: pop(); break;
+        case TCF: push(realCell(instr.opd.hodn.real)); break;
+        default: badCode();
+        }
+    }
+}
+
+#ifdef PELUNK_RECOVERABLE
+void ResetVm() {
+    for (cislo& c : z) c = cislo{};
+    for (cislo& c : m) c = cislo{};
+    v = -1;
+}
+#endif

@@ -1,0 +1,20 @@
+// The interpreter: runs the code store on a value stack and a variable memory.
+#pragma once
+#include "code/code.h"
+
+inline constexpr PlatInt StackSize = 100;
+inline constexpr PlatInt MemorySize = 100;
+
+extern cislo z[StackSize];   // the value stack
+extern PlatInt v;            // its top; -1 when empty
+extern cislo m[MemorySize];  // the variable memory; the translator sets its type flags
+
+void Run();
+
+// The whole number nearest below x in the platform int, keeping the low bits of a result
+// outside its range.
+PlatInt floorToPlat(float x);
+
+#ifdef PELUNK_RECOVERABLE
+void ResetVm();
+#endif
