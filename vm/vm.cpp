@@ -153,6 +153,9 @@ void Run() {
     for (;;) {
         if (v + 1 > StackSize - 1) chyba("Preteceni zasobniku", 0);
         if (pc < 0 || pc >= CodeSize) badCode();
+#ifdef PELUNK_RECOVERABLE
+        if (--RunBudget < 0) throw ProcessEnd{2};
+#endif
         const Instr instr = p[pc++];
         switch (instr.typ) {
         case TA:
@@ -186,6 +189,8 @@ void Run() {
 }
 
 #ifdef PELUNK_RECOVERABLE
+long long RunBudget = 0;
+
 void ResetVm() {
     for (cislo& c : z) c = cislo{};
     for (cislo& c : m) c = cislo{};

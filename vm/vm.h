@@ -16,5 +16,8 @@ void Run();
 PlatInt floorToPlat(float x);
 
 #ifdef PELUNK_RECOVERABLE
+// The fuzz build only: a run that executes more instructions than this ends as if a
+// diagnostic had stopped it (ProcessEnd with status 2), so endless programs are no hangs.
+extern long long RunBudget;
 void ResetVm();
 #endif
