@@ -1,10 +1,12 @@
-// The error reporters and the end of the process.
+// The error reporters, the end of the process, and the translation both programs share.
 #include "driver/driver.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "lexer/lexer.h"
+#include "translator/translator.h"
 
 int outputStatus(int status) {
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
@@ -30,4 +32,17 @@ PlatInt chyba(const char* st, PlatInt rad) {
 void Chyba(const char* id, const char* txt) {
     std::printf("identifikator %s: %s\n", id, txt);
     chyba("", 0);
+}
+
+void translate(int argc, char* argv[]) {
+    if (argc < 2) {
+        if (InitLexAn("test.pas") != 0) chyba("Zadej jako parametr nazev souboru. (implicitne test.pas)", 0);
+    } else if (InitLexAn(argv[1]) != 0) {
+        // The second name is the whole argument with ".pas" added, whatever it ends with.
+        const std::string jmeno = std::string(argv[1]) + ".pas";
+        if (InitLexAn(jmeno.c_str()) != 0) chyba("Chyba pri otevirani souboru", 0);
+    }
+    Token = NextToken();
+    if (Token == TkEof) chyba("prazdny soubor", 0);
+    Program();
 }

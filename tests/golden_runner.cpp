@@ -9,6 +9,11 @@
 // Optional neighbours: <name>.in (standard input, else empty), <name>.out (the exact
 // output, instead of the expect lines), <name>.16.out / <name>.32.out (for one width).
 // The program runs in the case's directory.
+// A case with a neighbour <name>.lst (or <name>.16.lst / <name>.32.lst, for one width: an
+// integer literal keeps only the bits of its width) is also given, with the same command
+// line and an empty input, to the width's listing program (pelunk-list, pelunk16-list),
+// whose standard output must be exactly that file, with nothing on standard error, and whose
+// status is { liststatus: 1 } (0 when absent; a translation error ends both programs alike).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -78,6 +83,31 @@ std::string quote(const std::string& word) {
     return q + "'";
 }
 
+struct Outcome {
+    std::string command;
+    bool exited;  // false: killed by a signal
+    int status;
+    std::string out;
+    std::string err;
+};
+
+// Runs program with the quoted args in dir, input on standard input; tmp names the capture files.
+Outcome runIn(const fs::path& dir, const std::string& program, const std::string& args, const fs::path& input,
+              const fs::path& tmp) {
+    Outcome o;
+    o.command = "cd " + quote(dir.string()) + " && timeout 60 " + quote(program) + " " + args + " < " +
+                quote(input.string()) + " > " + quote(tmp.string() + ".stdout") + " 2> " +
+                quote(tmp.string() + ".stderr");
+    const int raw = std::system(o.command.c_str());
+    o.exited = WIFEXITED(raw);
+    o.status = o.exited ? WEXITSTATUS(raw) : -1;
+    o.out = slurp(tmp.string() + ".stdout");
+    o.err = slurp(tmp.string() + ".stderr");
+    fs::remove(tmp.string() + ".stdout");
+    fs::remove(tmp.string() + ".stderr");
+    return o;
+}
+
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class Golden : public testing::TestWithParam<Case> {};
@@ -118,18 +148,22 @@ TEST_P(Golden, Run) {
     }
     const fs::path input = stem.string() + ".in";
     const fs::path tmp = fs::temp_directory_path() / ("pelunk-golden-" + std::to_string(Width) + "-" + GetParam().name);
-    const std::string command = "cd " + quote(dir.string()) + " && timeout 60 " + quote(PELUNK_PROGRAM) + " " + args +
-                                " < " + quote(fs::exists(input) ? input.string() : "/dev/null") + " > " +
-                                quote(tmp.string() + ".stdout") + " 2> " + quote(tmp.string() + ".stderr");
-    const int raw = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(raw)) << "killed by a signal: " << command;
-    const std::string got = slurp(tmp.string() + ".stdout");
-    const std::string err = slurp(tmp.string() + ".stderr");
-    fs::remove(tmp.string() + ".stdout");
-    fs::remove(tmp.string() + ".stderr");
-    EXPECT_EQ(got, expected);
-    EXPECT_EQ(err, "");
-    EXPECT_EQ(WEXITSTATUS(raw), status);
+    const Outcome run = runIn(dir, PELUNK_PROGRAM, args, fs::exists(input) ? input : fs::path("/dev/null"), tmp);
+    ASSERT_TRUE(run.exited) << "killed by a signal: " << run.command;
+    EXPECT_EQ(run.out, expected);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, status);
+
+    // The listing of the translated code, when the case gives one.
+    const fs::path widthList = stem.string() + "." + std::to_string(Width) + ".lst";
+    const fs::path list = fs::exists(widthList) ? widthList : fs::path(stem.string() + ".lst");
+    if (!fs::exists(list)) return;
+    const Outcome listed = runIn(dir, PELUNK_LISTER, args, "/dev/null", tmp);
+    ASSERT_TRUE(listed.exited) << "killed by a signal: " << listed.command;
+    EXPECT_EQ(listed.out, slurp(list)) << "listing of " << source;
+    EXPECT_EQ(listed.err, "");
+    const std::vector<std::string> listStatuses = directives(text, "liststatus");
+    EXPECT_EQ(listed.status, listStatuses.empty() ? 0 : std::stoi(listStatuses.front()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Golden, testing::ValuesIn(findCases()),

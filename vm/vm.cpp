@@ -8,6 +8,7 @@
 
 #include "driver/driver.h"
 #include "translator/translator.h"
+#include "vm/fast.h"
 
 cislo z[StackSize];
 PlatInt v = -1;
@@ -149,7 +150,20 @@ void readNumber(PlatInt kind) {
 void Run() {
     ic = 0;
     v = -1;
-    PlatInt pc = 0;  // local copy of ic, kept in a register
+#ifndef PELUNK_PLAIN_RUN
+    if (RunFast()) return;  // the pre-decoded form, wherever the decoder can prove it exact
+#endif
+    ResumePlain(0);
+}
+
+void RunPlain() {
+    ic = 0;
+    v = -1;
+    ResumePlain(0);
+}
+
+void ResumePlain(PlatInt from) {
+    PlatInt pc = from;  // local copy of ic, kept in a register
     for (;;) {
         if (v + 1 > StackSize - 1) chyba("Preteceni zasobniku", 0);
         if (pc < 0 || pc >= CodeSize) badCode();

@@ -9,7 +9,16 @@ extern cislo z[StackSize];   // the value stack
 extern PlatInt v;            // its top; -1 when empty
 extern cislo m[MemorySize];  // the variable memory; the translator sets its type flags
 
+// Runs the store from instruction 0 to its STOP: in the pre-decoded form (vm/fast.h) when
+// the decoder can prove it exact, else (and always in a build with PELUNK_PLAIN_RUN) in the
+// plain loop.
 void Run();
+
+// The plain loop alone, the reference: from instruction 0 with an empty stack.
+void RunPlain();
+
+// The plain loop from instruction `from`, with the stack as z and v hold it.
+void ResumePlain(PlatInt from);
 
 // The whole number nearest below x in the platform int, keeping the low bits of a result
 // outside its range.

@@ -1,0 +1,2 @@
+var a, b: integer;
+begin read(a, b); writeln(a / b); writeln(a / (b - b)) end.

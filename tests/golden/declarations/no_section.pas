@@ -1,0 +1,5 @@
+{ A program needs no var section at all. }
+begin
+  writeln
+end.
+{ expect: }

@@ -1,0 +1,4 @@
+{ expect: ocekavam . (radek 5) }{ status: 1 }
+begin
+  writeln
+end

@@ -1,0 +1,5 @@
+begin
+  writeln
+end;
+{ expect: ocekavam . (radek 3) }
+{ status: 1 }

@@ -1,0 +1,4 @@
+{ Output without a final line end. }
+begin
+  write('no line end')
+end.

@@ -1,0 +1,3 @@
+{ No argument: both programs read test.pas in this directory. This file is not translated. }
+{ args: }
+{ expect: }

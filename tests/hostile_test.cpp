@@ -1,0 +1,238 @@
+// Hostile sources and surroundings, generated at test time: huge nesting, huge counts,
+// huge tokens, binary junk, and standard streams that fail. Whatever the input, the program
+// must end on its own with status 0 or 1 (never a signal, a sanitizer's status or a hang),
+// print at most the one diagnostic, and say nothing on standard error unless its output
+// could not be written.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int Width = PELUNK_WIDTH;
+constexpr int Million = 1000000;
+
+// A guard against a hang only: every case ends in well under a second without sanitizers.
+constexpr int HangSeconds = 60;
+
+std::string slurp(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string repeat(const std::string& piece, int times) {
+    std::string out;
+    out.reserve(piece.size() * static_cast<std::size_t>(times));
+    for (int i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
+// "a0, a1, ..., a<n-1>"
+std::string names(int n, const std::string& sep = ", ") {
+    std::string out;
+    for (int i = 0; i < n; ++i) {
+        if (i != 0) out += sep;
+        out += "a" + std::to_string(i);
+    }
+    return out;
+}
+
+// The text of a literal that holds NUL bytes, without its terminator.
+template <std::size_t N>
+std::string bytes(const char (&text)[N]) {
+    return std::string(text, N - 1);
+}
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+class Hostile : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        std::string pattern = (fs::temp_directory_path() / "pelunk-hostile-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+    }
+    static void TearDownTestSuite() { fs::remove_all(dir); }
+
+    static fs::path write(const std::string& name, const std::string& text) {
+        const fs::path file = dir / name;
+        std::ofstream(file, std::ios::binary) << text;
+        return file;
+    }
+
+    // Runs the program on the file with the given shell redirections of standard input and
+    // standard output ("" leaves them to files of the test), and checks that it ended on its
+    // own with a status of its own.
+    static Outcome run(const fs::path& source, const std::string& in = "< /dev/null", const std::string& out = "") {
+        const std::string stdoutFile = (dir / "stdout").string();
+        const std::string stderrFile = (dir / "stderr").string();
+        const std::string command = "timeout " + std::to_string(HangSeconds) + " '" PELUNK_PROGRAM "' '" +
+                                    source.string() + "' " + in + " " + (out.empty() ? "> '" + stdoutFile + "'" : out) +
+                                    " 2> '" + stderrFile + "'";
+        fs::remove(stdoutFile);
+        const int raw = std::system(command.c_str());
+        Outcome o;
+        EXPECT_TRUE(WIFEXITED(raw)) << "ended by a signal: " << command;
+        if (WIFEXITED(raw)) o.status = WEXITSTATUS(raw);
+        EXPECT_TRUE(o.status == 0 || o.status == 1) << "status " << o.status << " (124: hang): " << command;
+        o.out = fs::exists(stdoutFile) ? slurp(stdoutFile) : "";
+        o.err = slurp(stderrFile);
+        return o;
+    }
+
+    static void expectRun(const std::string& name, const std::string& text, const std::string& out, int status) {
+        SCOPED_TRACE(name);
+        const Outcome o = run(write(name + ".pas", text));
+        EXPECT_EQ(o.out, out);
+        EXPECT_EQ(o.err, "");
+        EXPECT_EQ(o.status, status);
+    }
+
+    static inline fs::path dir;
+};
+
+// Nesting is bounded before the native stack is: a million levels stop at the limit with
+// the line of the token that went too deep, and the deepest allowed level still works.
+TEST_F(Hostile, DeepNesting) {
+    const std::string tooDeep = "Prilis hluboke vnoreni (radek 1)\n";
+    expectRun("parens", "begin write(" + repeat("(", Million) + "1" + repeat(")", Million) + ") end.", tooDeep, 1);
+    expectRun("begins", repeat("begin ", Million) + repeat("end ", Million) + ".", tooDeep, 1);
+    expectRun("ifs", "begin " + repeat("if 1 = 1 then ", Million) + " end.", "Prilis dlouhy program\n", 1);
+    // The outer block is the program's own; statements and parentheses count from 1.
+    expectRun("parens_at_limit", "begin write(" + repeat("(", 4000) + "1" + repeat(")", 4000) + ") end.", "1", 0);
+    expectRun("parens_past_limit", "begin write(" + repeat("(", 4001) + "1" + repeat(")", 4001) + ") end.", tooDeep, 1);
+    expectRun("begins_at_limit", repeat("begin ", 4001) + repeat("end ", 4001) + ".", "", 0);
+    expectRun("begins_past_limit", repeat("begin ", 4002) + repeat("end ", 4002) + ".", tooDeep, 1);
+    // Statements and parentheses share the one counter.
+    expectRun("mixed_at_limit", repeat("begin ", 3999) + "write(((1)))" + repeat(" end", 3999) + ".", "1", 0);
+    expectRun("mixed_past_limit", repeat("begin ", 4000) + "write(((1)))" + repeat(" end", 4000) + ".", tooDeep, 1);
+}
+
+TEST_F(Hostile, LongSequences) {
+    expectRun("empty_statements", "begin " + repeat(";", Million) + " end.", "", 0);
+    expectRun("semicolons_after_var", "var a: integer" + repeat(";", Million) + " begin writeln(a) end.", "0\n", 0);
+    expectRun("comments", "begin " + repeat("{ } (* *) ", Million) + "writeln(1) end.", "1\n", 0);
+    expectRun("lines", "begin" + repeat("\n", Million) + "x end.", "identifikator x: neni deklarovan\n\n", 1);
+    // The line counter is the platform int: 40000 lines wrap it in the 16-bit build.
+    expectRun("line_number", repeat("\n", 40000) + "begin ) end.",
+              Width == 16 ? "ocekavam end (radek -25535)\n" : "ocekavam end (radek 40001)\n", 1);
+}
+
+// A million variables: addresses run past the memory (and wrap in the 16-bit build, where
+// the 65537th variable shares address 0 with the first); a use outside the memory is a
+// diagnostic, never an access outside it.
+TEST_F(Hostile, MillionDeclarations) {
+    const std::string group = "var " + names(Million) + ": integer;\n";
+    expectRun("in_memory", group + "begin a0 := 5; writeln(a99); a99 := 7; writeln(a99); writeln(a65536) end.",
+              Width == 16 ? "0\n7\n5\n" : "0\n7\nPrilis mnoho promenych\n", Width == 16 ? 0 : 1);
+    // a32768 has the address -32768 in the 16-bit build and 32768 in the 32-bit one.
+    expectRun("past_memory", group + "begin read(a32768) end.", "Prilis mnoho promenych\n", 1);
+    expectRun("redeclared", group + "var a0: real; begin end.", "identifikator a0: druha deklarace\n\n", 1);
+
+    const std::string separate = "var " + names(Million, ": real; ") + ": real;\n";
+    expectRun("separate", separate + "begin a3 := 1; writeln(a3) end.", "1.000000\n", 0);
+}
+
+TEST_F(Hostile, HugeTokens) {
+    const std::string id = repeat("x", Million);
+    expectRun("identifier", "var " + id + ": integer; begin " + id + " := 5; writeln(" + id + ") end.", "5\n", 0);
+    expectRun("identifier_case", "begin " + repeat("Xy", Million / 2) + " := 1 end.",
+              "identifikator " + repeat("xy", Million / 2) + ": neni deklarovan\n\n", 1);
+
+    const std::string text = repeat("ab{c}(*d*) ", Million / 10);
+    expectRun("string", "begin writeln('" + text + "') end.", text + "\n", 0);
+    expectRun("open_string", "begin writeln('" + text + "\n') end.", "chyba v syntaxy (radek 1)\n", 1);
+    expectRun("open_comment", "begin { " + repeat("ab (*c*) ", Million / 10) + " end.", "ocekavam end (radek 1)\n", 1);
+
+    // Integer literals wrap in the platform int; so do the exponent's digits.
+    expectRun("integer", "begin writeln(" + repeat("1", Million) + ") end.",
+              Width == 16 ? "29127\n" : "-954437177\n", 0);
+    expectRun("leading_zeros", "begin writeln(" + repeat("0", Million) + "7) end.", "7\n", 0);
+    expectRun("huge_real", "begin writeln(1e999999, ' ', 1e39, ' ', -1e999999) end.", "inf inf -inf\n", 0);
+    expectRun("tiny_real", "begin writeln(1e-999999, ' ', 1e-50) end.", "0.000000 0.000000\n", 0);
+    expectRun("huge_exponent", "begin writeln(1e" + repeat("0", Million) + "1) end.", "10.000000\n", 0);
+    expectRun("huge_real_stored", "var i: integer; begin i := 1e999999 end.", "Nekompatibita typu\n", 1);
+}
+
+// Binary junk ends with a diagnostic or, by chance, a run; never with anything else.
+TEST_F(Hostile, BinaryJunk) {
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        std::string junk(Million, '\0');
+        for (char& c : junk) c = static_cast<char>(random() & 0xff);
+        const Outcome o = run(write("random.pas", junk));
+        EXPECT_EQ(o.err, "");
+        if (o.status == 1) {
+            EXPECT_FALSE(o.out.empty());
+            EXPECT_EQ(o.out.back(), '\n');
+        }
+    }
+    expectRun("nuls", std::string(Million, '\0'), "ocekavam begin (radek 1)\n", 1);
+    expectRun("nul_between", bytes("begin\0end."), "ocekavam end (radek 1)\n", 1);
+    expectRun("nul_in_string", bytes("begin writeln('a\0b') end."), "ab\n", 0);
+    expectRun("nul_in_comment", bytes("begin { \0 } writeln(1) end."), "1\n", 0);
+    expectRun("high_bytes", "begin writeln('\xff\x80') \xff end.", "ocekavam end (radek 1)\n", 1);
+}
+
+TEST_F(Hostile, UnusableSource) {
+    const Outcome d = run(dir);
+    EXPECT_EQ(d.out, "Chyba pri otevirani souboru\n");
+    EXPECT_EQ(d.status, 1);
+
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads a file whatever its mode";
+    const fs::path locked = write("locked.pas", "begin end.");
+    fs::permissions(locked, fs::perms::none);
+    const Outcome u = run(locked);
+    EXPECT_EQ(u.out, "Chyba pri otevirani souboru\n");
+    EXPECT_EQ(u.status, 1);
+}
+
+// Output that cannot be written turns any outcome into status 1 with the one line on
+// standard error; input that cannot be read leaves the variable as it was.
+TEST_F(Hostile, BrokenStreams) {
+    const std::string failed = "Chyba pri zapisu vystupu\n";
+    const struct {
+        const char* name;
+        std::string text;
+        const char* out;
+    } cases[] = {
+        {"full_short", "begin writeln('x') end.", "> /dev/full"},
+        {"full_long", "var i: integer; begin for i := 1 to 30000 do writeln('many lines') end.", "> /dev/full"},
+        {"full_diagnostic", "begin x := 1 end.", "> /dev/full"},
+        {"full_runtime", "begin writeln(1 / 0) end.", "> /dev/full"},
+        {"closed", "begin writeln('x') end.", ">&-"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome o = run(write(std::string(c.name) + ".pas", c.text), "< /dev/null", c.out);
+        EXPECT_EQ(o.err, failed);
+        EXPECT_EQ(o.status, 1);
+    }
+    const Outcome silent = run(write("silent.pas", "begin end."), "< /dev/null", "> /dev/full");
+    EXPECT_EQ(silent.err, "");
+    EXPECT_EQ(silent.status, 0);
+
+    const Outcome closedIn = run(write("read.pas", "var n: integer; begin n := 7; read(n); writeln(n) end."), "<&-");
+    EXPECT_EQ(closedIn.out, "7\n");
+    EXPECT_EQ(closedIn.err, "");
+    EXPECT_EQ(closedIn.status, 0);
+}
+
+}  // namespace

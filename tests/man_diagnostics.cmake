@@ -1,0 +1,80 @@
+# Every diagnostic the sources can print appears in the manual page, letter for letter.
+# The messages are collected from the sources: each literal passed as the message of
+# chyba("...", ...) or Chyba(id, "..."), and the one written to standard error with
+# fputs("...", stderr). They are looked for in the page's roff text and, when groff is
+# installed, in the rendered page as well (so no roff escape hides one).
+# Run: cmake -DROOT=<source dir> -P man_diagnostics.cmake
+cmake_minimum_required(VERSION 3.25)
+
+set(page ${ROOT}/docs/pelunk.1)
+if(NOT EXISTS ${page})
+  message(FATAL_ERROR "no manual page ${page}")
+endif()
+
+# CMake lists are separated by ";", which also stands in messages ("ocekavam ;"): every ";"
+# is read as this placeholder, in the sources and in the page alike.
+set(semi "<semicolon>")
+
+set(messages "")
+foreach(dir driver lexer symbols code translator vm)
+  file(GLOB_RECURSE files ${ROOT}/${dir}/*.cpp ${ROOT}/${dir}/*.h)
+  foreach(file IN LISTS files)
+    file(READ ${file} text)
+    string(REPLACE ";" "${semi}" text "${text}")
+    string(REGEX MATCHALL "chyba\\(\"[^\"]*\"" found "${text}")
+    string(REGEX MATCHALL "Chyba\\([^,\"()]*,[ \t\n]*\"[^\"]*\"" foundId "${text}")
+    string(REGEX MATCHALL "fputs\\(\"[^\"]*\",[ \t\n]*stderr" foundErr "${text}")
+    foreach(call IN LISTS found foundId foundErr)
+      string(REGEX REPLACE "^[^\"]*\"([^\"]*)\".*$" "\\1" message "${call}")
+      string(REGEX REPLACE "\\\\n$" "" message "${message}")
+      if(NOT message STREQUAL "")
+        list(APPEND messages "${message}")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+list(REMOVE_DUPLICATES messages)
+
+# The scan itself must work: one message of each kind of call.
+foreach(known "ocekavam ${semi}" "neni deklarovan" "Chyba pri zapisu vystupu" "Prilis dlouhy program")
+  if(NOT known IN_LIST messages)
+    message(FATAL_ERROR "the scan of the sources missed \"${known}\"; it found: ${messages}")
+  endif()
+endforeach()
+
+file(READ ${page} roff)
+string(REPLACE ";" "${semi}" roff "${roff}")
+
+find_program(GROFF groff)
+if(GROFF)
+  # One long line per paragraph, no hyphenation, no bold or underline.
+  execute_process(COMMAND ${GROFF} -man -Tascii -P-cbou -rLL=400n -rHY=0 ${page}
+                  OUTPUT_VARIABLE rendered RESULT_VARIABLE status ERROR_QUIET)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "groff could not render ${page}")
+  endif()
+  string(REPLACE ";" "${semi}" rendered "${rendered}")
+  string(REGEX REPLACE "[ \t\n]+" " " rendered "${rendered}")
+else()
+  message(STATUS "groff not found: the rendered page is not checked")
+endif()
+
+set(missing "")
+list(LENGTH messages count)
+foreach(message IN LISTS messages)
+  string(FIND "${roff}" "${message}" at)
+  if(at EQUAL -1)
+    list(APPEND missing "${message} (not in the roff text)")
+  elseif(GROFF)
+    string(FIND "${rendered}" "${message}" at)
+    if(at EQUAL -1)
+      list(APPEND missing "${message} (not in the rendered page)")
+    endif()
+  endif()
+endforeach()
+if(missing)
+  list(JOIN missing "\n  " missing)
+  string(REPLACE "${semi}" ";" missing "${missing}")
+  message(FATAL_ERROR "diagnostics missing from docs/pelunk.1:\n  ${missing}")
+endif()
+message(STATUS "all ${count} diagnostics are in docs/pelunk.1")

@@ -1,0 +1,516 @@
+// The interpreter, on hand-built code stores: typed arithmetic through single precision,
+// loads and stores with their type rules, jumps, output, input and the run-time
+// diagnostics. The store and the memory are global; every test starts them over.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "code/code.h"
+#include "tests/test_support.h"
+#include "translator/translator.h"
+#include "vm/vm.h"
+
+namespace {
+
+constexpr PlatInt MinInt = std::numeric_limits<PlatInt>::min();
+constexpr PlatInt MaxInt = std::numeric_limits<PlatInt>::max();
+
+// An empty store and a memory of integer cells holding 0.
+void freshMachine() {
+    ic = 0;
+    for (cislo& c : m) c = cislo{};
+}
+
+void realVariable(PlatInt adr, float value = 0.0f) {
+    m[adr].typ = 1;
+    m[adr].hodn.real = value;
+}
+
+// An operand pushed by TC (an integer) or TCF (a real).
+struct Value {
+    bool isReal;
+    PlatInt i;
+    float r;
+};
+Value I(PlatInt i) { return {false, i, 0.0f}; }
+Value R(float r) { return {true, 0, r}; }
+
+void emitPush(const Value& x) {
+    if (x.isReal)
+        GenerF(TCF, x.r);
+    else
+        Gener(TC, x.i);
+}
+
+void emitPrint(PlatInt adr) {
+    Gener(TA, adr);
+    Gener(DR, 0);
+    Gener(WRT, 1);
+}
+
+// Runs the store (which must end in STOP) and gives what it printed.
+std::string run() { return stdoutOf(Run); }
+
+struct BinaryCase {
+    Value left;
+    Value right;
+    Operator op;
+    const char* printed;
+};
+
+void expectBinary(const std::vector<BinaryCase>& cases) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << oopp[c.op] << " -> " << c.printed);
+        freshMachine();
+        emitPush(c.left);
+        emitPush(c.right);
+        Gener(BOP, static_cast<PlatInt>(c.op));
+        Gener(WRT, 1);
+        Gener(STOP, 0);
+        EXPECT_EQ(run(), c.printed);
+        EXPECT_EQ(v, -1);
+    }
+}
+
+}  // namespace
+
+TEST(Run, Arithmetic) {
+    expectBinary({
+        {I(2), I(3), Plus, "5"},
+        {I(3), I(10), Minus, "-7"},  // the right operand is the one pushed last
+        {I(2), I(3), Times, "6"},
+        {I(-4), I(3), Times, "-12"},
+        {I(2), R(3.0f), Times, "6.000000"},
+        {R(2.5f), I(1), Plus, "3.500000"},
+        {I(1), R(0.25f), Minus, "0.750000"},
+        {R(1.5f), R(-2.0f), Times, "-3.000000"},
+        {I(7), I(2), Divide, "3.500000"},
+        {I(4), I(2), Divide, "2.000000"},  // a quotient is always real
+        {I(1), I(4), Divide, "0.250000"},
+        {I(-7), R(2.0f), Divide, "-3.500000"},
+        {R(0.1f), R(0.1f), Plus, "0.200000"},
+    });
+}
+
+TEST(Run, Comparisons) {
+    expectBinary({
+        {I(1), R(1.0f), Eq, "1"},
+        {I(1), R(1.0f), NotEq, "0"},
+        {I(1), I(2), Eq, "0"},
+        {I(1), I(2), NotEq, "1"},
+        {I(2), I(3), Less, "1"},
+        {I(3), I(2), Less, "0"},
+        {I(2), I(2), Less, "0"},
+        {I(3), I(2), Greater, "1"},
+        {I(2), I(3), Greater, "0"},
+        {I(2), I(2), LessOrEq, "1"},
+        {I(3), I(2), LessOrEq, "0"},
+        {I(2), I(2), GreaterOrEq, "1"},
+        {I(2), I(3), GreaterOrEq, "0"},
+        {R(2.5f), I(2), Greater, "1"},
+        {R(-0.0f), I(0), Eq, "1"},
+        {R(1.0f), R(1.00000012f), Eq, "0"},  // exact, no tolerance
+        {I(-3), R(-2.5f), Less, "1"},
+    });
+}
+
+TEST(Run, IntegersPassThroughSinglePrecision) {
+#if PELUNK_INT_BITS == 16
+    expectBinary({
+        {I(32767), I(1), Plus, "-32768"},
+        {I(-32768), I(1), Minus, "32767"},
+        {I(300), I(300), Times, "24464"},
+        {I(200), I(200), Times, "-25536"},
+        {I(32767), I(32767), Times, "0"},  // rounds to 1073676288, whose low 16 bits are 0
+        {I(-32768), I(-1), Times, "-32768"},
+        {I(-32768), I(-32768), Times, "0"},
+        {I(32767), I(-32768), Less, "0"},
+    });
+#else
+    expectBinary({
+        {I(16777216), I(1), Plus, "16777216"},
+        {I(16777217), I(0), Plus, "16777216"},
+        {I(16777219), I(0), Plus, "16777220"},  // ties to even
+        {I(-16777217), I(0), Minus, "-16777216"},
+        {I(16777216), I(16777217), Eq, "1"},
+        {I(16777216), I(16777217), Less, "0"},
+    });
+#endif
+}
+
+TEST(Run, Negation) {
+    const struct {
+        Value top;
+        std::string printed;
+    } cases[] = {
+        {I(5), "-5"},
+        {I(-5), "5"},
+        {I(0), "0"},
+        {R(2.5f), "-2.500000"},
+        {R(0.0f), "-0.000000"},
+        {I(MaxInt), std::to_string(-static_cast<long long>(MaxInt))},
+        {I(MinInt), std::to_string(MinInt)},  // two's complement: stays the least integer
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.printed);
+        freshMachine();
+        emitPush(c.top);
+        Gener(UNM, 0);
+        Gener(WRT, 1);
+        Gener(STOP, 0);
+        EXPECT_EQ(run(), c.printed);
+    }
+}
+
+TEST(Run, MovesIntegersExactly) {
+    // TC, CP, DR and WRT never round, whatever the width.
+    freshMachine();
+    m[5].hodn.cele = MaxInt;
+    Gener(TC, MaxInt);
+    Gener(CP, 0);
+    Gener(WRT, 1);
+    Gener(WRT, 0);
+    Gener(WRT, 1);
+    Gener(WRT, 0);
+    emitPrint(5);
+    Gener(STOP, 0);
+    const std::string max = std::to_string(MaxInt);
+    EXPECT_EQ(run(), max + "\n" + max + "\n" + max);
+#if PELUNK_INT_BITS == 32
+    freshMachine();
+    Gener(TC, 16777217);
+    Gener(WRT, 1);
+    Gener(STOP, 0);
+    EXPECT_EQ(run(), "16777217");
+#endif
+}
+
+TEST(Run, StackInstructions) {
+    freshMachine();
+    GenerF(TCF, 2.5f);
+    Gener(CP, 0);  // copies the type flag with the value
+    Gener(BOP, Plus);
+    Gener(WRT, 1);
+    Gener(WRT, 0);
+    Gener(TC, 1);
+    Gener(TC, 2);
+    Gener(DEL, 0);
+    Gener(WRT, 1);
+    Gener(WRT, 0);
+    // The operand's own type flag is not consulted: the opcode says what it holds.
+    Gener(TC, 5);
+    p[ic - 1].opd.typ = 1;
+    Gener(WRT, 1);
+    Gener(WRT, 0);
+    GenerF(TCF, 0.5f);
+    p[ic - 1].opd.typ = 0;
+    Gener(WRT, 1);
+    Gener(STOP, 0);
+    EXPECT_EQ(run(), "5.000000\n1\n5\n0.500000");
+    EXPECT_EQ(v, -1);
+}
+
+TEST(Run, LoadAndStore) {
+    freshMachine();
+    realVariable(1);
+    m[2].typ = 2;  // any flag but 0 is a real cell
+    realVariable(4);
+    Gener(TA, 0);
+    Gener(TC, 7);
+    Gener(ST, 0);
+    Gener(TA, 1);
+    Gener(TC, 3);  // an integer into a real cell becomes a real
+    Gener(ST, 0);
+    Gener(TA, 2);
+    GenerF(TCF, 2.5f);
+    Gener(ST, 0);
+    for (PlatInt a = 0; a < 5; ++a) {  // 3 and 4 were never assigned
+        emitPrint(a);
+        Gener(WRT, 0);
+    }
+    Gener(STOP, 0);
+    EXPECT_EQ(run(), "7\n3.000000\n2.500000\n0\n0.000000\n");
+    EXPECT_EQ(v, -1);
+    EXPECT_EQ(m[0].typ, 0);
+    EXPECT_EQ(m[0].hodn.cele, 7);
+    EXPECT_EQ(m[1].typ, 1);
+    EXPECT_EQ(m[1].hodn.real, 3.0f);
+    EXPECT_EQ(m[2].typ, 2);
+    EXPECT_EQ(m[2].hodn.real, 2.5f);
+
+    // A load gives the cell its value with the flag 1 or 0, not the memory's flag.
+    ic = 0;
+    Gener(TA, 2);
+    Gener(DR, 0);
+    Gener(TA, 0);
+    Gener(DR, 0);
+    Gener(STOP, 0);
+    EXPECT_EQ(run(), "");
+    ASSERT_EQ(v, 1);
+    EXPECT_EQ(z[0].typ, 1);
+    EXPECT_EQ(z[0].hodn.real, 2.5f);
+    EXPECT_EQ(z[1].typ, 0);
+    EXPECT_EQ(z[1].hodn.cele, 7);
+}
+
+#if PELUNK_INT_BITS == 32
+TEST(Run, StoreRoundsLargeIntegers) {
+    freshMachine();
+    realVariable(1);
+    Gener(TA, 0);
+    Gener(TC, 16777219);
+    Gener(ST, 0);
+    Gener(TA, 1);
+    Gener(TC, 16777217);
+    Gener(ST, 0);
+    Gener(STOP, 0);
+    EXPECT_EQ(run(), "");
+    EXPECT_EQ(m[0].hodn.cele, 16777220);
+    EXPECT_EQ(m[1].hodn.real, 16777216.0f);
+}
+#endif
+
+TEST(Run, Jumps) {
+    freshMachine();
+    Gener(TC, 0);
+    const PlatInt skip = Gener(IFJ, 0);  // taken
+    Gener(TC, 111);
+    Gener(WRT, 1);
+    PutIC(skip);
+    Gener(TC, 2);
+    const PlatInt stay = Gener(IFJ, 0);  // any value but 0 goes on
+    Gener(TC, 222);
+    Gener(WRT, 1);
+    PutIC(stay);
+    const PlatInt over = Gener(JU, 0);
+    Gener(TC, 333);
+    Gener(WRT, 1);
+    PutIC(over);
+    Gener(STOP, 0);
+    EXPECT_EQ(run(), "222");
+    EXPECT_EQ(v, -1);
+}
+
+TEST(Run, CountingLoop) {
+    // i := 3; while i > 0 do begin write(i); i := i - 1 end
+    freshMachine();
+    Gener(TA, 0);
+    Gener(TC, 3);
+    Gener(ST, 0);
+    const PlatInt head = GetIC();
+    Gener(TA, 0);
+    Gener(DR, 0);
+    Gener(TC, 0);
+    Gener(BOP, Greater);
+    const PlatInt done = Gener(IFJ, 0);
+    emitPrint(0);
+    Gener(TA, 0);
+    Gener(TA, 0);
+    Gener(DR, 0);
+    Gener(TC, 1);
+    Gener(BOP, Minus);
+    Gener(ST, 0);
+    Gener(JU, head);
+    PutIC(done);
+    Gener(STOP, 0);
+    EXPECT_EQ(run(), "321");
+    EXPECT_EQ(m[0].hodn.cele, 0);
+    EXPECT_EQ(v, -1);
+}
+
+TEST(Run, WritesItemsWithoutSeparators) {
+    freshMachine();
+    string[0] = "Ahoj {x} ";
+    string[3] = "!";
+    Gener(TA, 0);
+    Gener(WRT, 2);
+    Gener(TC, -7);
+    Gener(WRT, 1);
+    GenerF(TCF, 2.5f);
+    Gener(WRT, 1);
+    Gener(WRT, 0);
+    Gener(TA, 3);
+    Gener(WRT, 2);
+    Gener(WRT, 0);
+    Gener(STOP, 0);
+    EXPECT_EQ(run(), "Ahoj {x} -72.500000\n!\n");
+    EXPECT_EQ(v, -1);
+}
+
+TEST(Run, StartsAtZeroWithAnEmptyStack) {
+    freshMachine();
+    for (int i = 0; i < 10; ++i) Gener(TC, 4);
+    Gener(WRT, 1);
+    Gener(STOP, 0);
+    ic = 7;
+    v = 95;  // left over would overflow the stack
+    EXPECT_EQ(run(), "4");
+}
+
+TEST(Run, FullStackBelowTheLimit) {
+    freshMachine();
+    for (int i = 0; i < 99; ++i) Gener(TC, 1);
+    for (int i = 0; i < 98; ++i) Gener(BOP, Plus);
+    Gener(WRT, 1);
+    Gener(STOP, 0);
+    EXPECT_EQ(run(), "99");
+}
+
+TEST(Run, RealOverflowGoesOn) {
+    freshMachine();
+    GenerF(TCF, 1e30f);
+    GenerF(TCF, 1e30f);
+    Gener(BOP, Times);
+    Gener(WRT, 1);
+    GenerF(TCF, -1e30f);
+    GenerF(TCF, 1e30f);
+    Gener(BOP, Times);
+    Gener(WRT, 1);
+    Gener(TC, 1);
+    Gener(WRT, 1);
+    Gener(STOP, 0);
+    EXPECT_EQ(run(), "inf-inf1");
+}
+
+TEST(Run, Reads) {
+    const struct {
+        const char* input;
+        const char* printed;
+    } cases[] = {
+        // Reads integer a, integer b and real c, starting at 5, 77 and 1.5, then prints them.
+        {"12abc", "12 77 1.500000"},  // abc stops both later reads and stays unread
+        {"2.5", "2 77 0.500000"},     // the integer read leaves .5
+        {"", "5 77 1.500000"},        // end of input: nothing changes
+        {"  \n-7\n\n\t+8 3.25e1 ", "-7 8 32.500000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.input));
+        feedStdin(c.input);
+        freshMachine();
+        m[0].hodn.cele = 5;
+        m[1].hodn.cele = 77;
+        realVariable(2, 1.5f);
+        m[2].typ = 2;  // a read leaves the flag alone
+        string[0] = " ";
+        for (PlatInt a = 0; a < 3; ++a) {
+            Gener(TA, a);
+            Gener(RD, a == 2 ? 1 : 0);
+        }
+        for (PlatInt a = 0; a < 3; ++a) {
+            if (a > 0) {
+                Gener(TA, 0);
+                Gener(WRT, 2);
+            }
+            emitPrint(a);
+        }
+        Gener(STOP, 0);
+        EXPECT_EQ(run(), c.printed);
+        EXPECT_EQ(m[0].typ, 0);
+        EXPECT_EQ(m[2].typ, 2);
+    }
+}
+
+TEST(FloorToPlat, KeepsTheLowBits) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float x;
+        PlatInt expected;
+    } cases[] = {
+        {2.5f, 2},
+        {-2.5f, -3},
+        {-0.0f, 0},
+        {0x1p33f + 5120.0f, 5120},
+        {-(0x1p33f + 5120.0f), -5120},
+        {0x1p63f, 0},  // from here on every float is a multiple of 2^40
+        {1e30f, 0},
+        {inf, 0},  // infinities and NaN give 0
+        {-inf, 0},
+        {std::numeric_limits<float>::quiet_NaN(), 0},
+#if PELUNK_INT_BITS == 16
+        {65536.0f, 0},
+        {70000.0f, 4464},
+        {32768.0f, -32768},
+        {-32769.0f, 32767},
+        {1073676288.0f, 0},
+#else
+        {2147483648.0f, MinInt},
+        {-2147483648.0f, MinInt},
+        {4294967296.0f, 0},
+        {2147488256.0f, -2147479040},
+        {16777220.0f, 16777220},
+#endif
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.x);
+        EXPECT_EQ(floorToPlat(c.x), c.expected);
+    }
+}
+
+TEST(RunDeathTest, DivisionByZero) {
+    // Whatever was printed before comes out ahead of the message.
+    for (const Value& left : {I(5), R(5.5f), I(0)}) {
+        for (const Value& right : {I(0), R(0.0f), R(-0.0f)}) {
+            freshMachine();
+            Gener(TC, 7);
+            Gener(WRT, 1);
+            emitPush(left);
+            emitPush(right);
+            Gener(BOP, Divide);
+            Gener(STOP, 0);
+            EXPECT_DIAGNOSTIC(::Run(), "^7deleni nulou\n$");
+        }
+    }
+}
+
+TEST(RunDeathTest, RealIntoIntegerVariable) {
+    freshMachine();
+    Gener(TA, 0);
+    Gener(TC, 4);
+    Gener(TC, 2);
+    Gener(BOP, Divide);  // 2.0, a real
+    Gener(ST, 0);
+    Gener(STOP, 0);
+    EXPECT_DIAGNOSTIC(::Run(), "^Nekompatibita typu\n$");
+}
+
+TEST(RunDeathTest, AddressOutsideTheMemory) {
+    for (const PlatInt adr : {PlatInt{100}, PlatInt{-1}, MaxInt, MinInt}) {
+        SCOPED_TRACE(adr);
+        freshMachine();
+        Gener(TA, adr);
+        Gener(DR, 0);
+        Gener(STOP, 0);
+        EXPECT_DIAGNOSTIC(::Run(), "^Prilis mnoho promenych\n$");
+
+        freshMachine();
+        Gener(TA, adr);
+        GenerF(TCF, 1.0f);  // a real: the address is tested before the types
+        Gener(ST, 0);
+        Gener(STOP, 0);
+        EXPECT_DIAGNOSTIC(::Run(), "^Prilis mnoho promenych\n$");
+
+        freshMachine();
+        Gener(TA, adr);
+        Gener(RD, 0);
+        Gener(STOP, 0);
+        EXPECT_DIAGNOSTIC((feedStdin("3"), ::Run()), "^Prilis mnoho promenych\n$");
+    }
+}
+
+TEST(RunDeathTest, StackOverflow) {
+    // 100 cells stop the run before the next instruction, even one that would pop.
+    freshMachine();
+    for (int i = 0; i < 100; ++i) Gener(TC, 1);
+    Gener(DEL, 0);
+    Gener(STOP, 0);
+    EXPECT_DIAGNOSTIC(::Run(), "^Preteceni zasobniku\n$");
+
+    freshMachine();
+    for (int i = 0; i < 99; ++i) Gener(TC, 1);
+    Gener(CP, 0);
+    Gener(STOP, 0);
+    EXPECT_DIAGNOSTIC(::Run(), "^Preteceni zasobniku\n$");
+}

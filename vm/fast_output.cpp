@@ -1,0 +1,68 @@
+// Number texts with std::to_chars and the output buffer of the pre-decoded interpreter.
+#include "vm/fast_output.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t BufferSize = 1 << 15;
+char buffer[BufferSize];
+std::size_t used = 0;
+
+char* copyText(char* out, const char* text) {
+    const std::size_t n = std::strlen(text);
+    std::memcpy(out, text, n);
+    return out + n;
+}
+
+// Room for one more number; flushes first when the buffer cannot take it.
+char* room() {
+    if (used + NumberTextSize > BufferSize) flushOut();
+    return buffer + used;
+}
+
+}  // namespace
+
+char* formatInt(char* out, int i) { return std::to_chars(out, out + NumberTextSize, i).ptr; }
+
+char* formatReal(char* out, double x) {
+    // glibc's "%f" writes the sign of a NaN too.
+    if (std::isnan(x)) return copyText(out, std::signbit(x) ? "-nan" : "nan");
+    if (std::isinf(x)) return copyText(out, x < 0 ? "-inf" : "inf");
+    return std::to_chars(out, out + NumberTextSize, x, std::chars_format::fixed, 6).ptr;
+}
+
+void outText(const char* text, std::size_t length) {
+    if (used + length > BufferSize) {
+        flushOut();
+        if (length > BufferSize) {
+            std::fwrite(text, 1, length, stdout);
+            return;
+        }
+    }
+    std::memcpy(buffer + used, text, length);
+    used += length;
+}
+
+void outChar(char c) {
+    if (used == BufferSize) flushOut();
+    buffer[used++] = c;
+}
+
+void outInt(int i) {
+    char* start = room();
+    used += static_cast<std::size_t>(formatInt(start, i) - start);
+}
+
+void outReal(double x) {
+    char* start = room();
+    used += static_cast<std::size_t>(formatReal(start, x) - start);
+}
+
+void flushOut() {
+    if (used != 0) std::fwrite(buffer, 1, used, stdout);
+    used = 0;
+}
