@@ -1,6 +1,7 @@
 // The error reporters, the end of the process, and the translation both programs share.
 #include "driver/driver.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -35,6 +36,11 @@ void Chyba(const char* id, const char* txt) {
 }
 
 void translate(int argc, char* argv[]) {
+#ifdef SIGPIPE
+    // A reader that has gone makes a write fail like a full disk does (status 1, said on
+    // standard error), instead of ending the process by a signal.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     if (argc < 2) {
         if (InitLexAn("test.pas") != 0) chyba("Zadej jako parametr nazev souboru. (implicitne test.pas)", 0);
     } else if (InitLexAn(argv[1]) != 0) {

@@ -1,5 +1,6 @@
 // The libFuzzer entry: one input is a whole process of pelunk, translate and run. The bytes
-// up to the first NUL are the source, the rest is the standard input of the run. Built with
+// up to the first NUL are the source, the rest is the standard input of the run; built with
+// PELUNK_FUZZ_GRAMMAR, the bytes steer a generator of grammatical sources instead. Built with
 // PELUNK_RECOVERABLE, so a diagnostic throws ProcessEnd instead of ending the process, and
 // every global goes back to its start state before the next input.
 //
@@ -7,17 +8,23 @@
 //   - a diagnostic (status 1) leaves output that ends with a line end;
 //   - translated code never trips the interpreter's guards ("Chybny kod");
 //   - a translation that succeeds fits the store and ends in STOP, and a run that reaches
-//     STOP leaves the value stack empty.
+//     STOP leaves the value stack empty;
+//   - the run as Run does it (pre-decoded where it can) and the plain loop alone, on the
+//     same store, memory and input, print the same bytes and end the same way.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "driver/driver.h"
+#include "fuzz/program_gen.h"
 #include "lexer/lexer.h"
 #include "symbols/symbols.h"
 #include "translator/translator.h"
@@ -28,12 +35,34 @@ namespace {
 // Enough for any loop the fuzzer writes to show its effect, few enough for a fast input.
 constexpr long long InstructionBudget = 200000;
 
-// Standard output keeps only its last bytes: enough to judge the diagnostic line.
+// Standard output is judged, not kept: its length, a hash of all of it, and its last bytes
+// (enough to judge the diagnostic line).
 constexpr std::size_t TailSize = 64;
+struct Output {
+    std::uint64_t length = 0;
+    std::uint64_t hash = 14695981039346656037u;  // FNV-1a
+    int status = 0;
+};
+Output out;
 char tail[TailSize];
 std::size_t tailLen = 0;
 
+void hashByte(char c) {
+    out.hash = (out.hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
+    ++out.length;
+}
+
+// The sign of a NaN is left out of the comparison ("-nan" counts as "nan"): IEEE 754 does not
+// fix it for the result of an operation, and a compiler may swap the operands of a
+// commutative one. A '-' is held back until the next byte shows whether an 'n' follows.
+bool minusHeld = false;
+
 ssize_t keepTail(void*, const char* buf, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) {
+        if (minusHeld && buf[i] != 'n') hashByte('-');
+        minusHeld = buf[i] == '-';
+        if (!minusHeld) hashByte(buf[i]);
+    }
     if (size >= TailSize) {
         std::memcpy(tail, buf + size - TailSize, TailSize);
         tailLen = TailSize;
@@ -46,9 +75,22 @@ ssize_t keepTail(void*, const char* buf, std::size_t size) {
     return static_cast<ssize_t>(size);
 }
 
+void resetOutput() {
+    std::fflush(stdout);
+    out = Output{};
+    minusHeld = false;
+    tailLen = 0;
+}
+
 bool tailEndsWith(const char* text) {
     const std::size_t n = std::strlen(text);
     return tailLen >= n && std::memcmp(tail + tailLen - n, text, n) == 0;
+}
+
+// What every ending with a diagnostic must look like.
+void checkEnd(int status) {
+    std::fflush(stdout);
+    if (status == 1 && (!tailEndsWith("\n") || tailEndsWith("Chybny kod\n"))) std::abort();
 }
 
 std::string sourceFile;
@@ -68,20 +110,39 @@ void resetAll() {
     RunBudget = InstructionBudget;
 }
 
-// The process as main runs it, with its name already open.
-int runProcess() {
+// The translation as the driver does it, of the source file named on a command line:
+// 0 when the store is ready.
+int translateSource() {
+    char program[] = "pelunk";
+    std::vector<char> name(sourceFile.begin(), sourceFile.end());
+    name.push_back('\0');
+    char* argv[] = {program, name.data(), nullptr};
     try {
-        Token = NextToken();
-        if (Token == TkEof) chyba("prazdny soubor", 0);
-        Program();
+        translate(2, argv);
         if (ic < 1 || ic > CodeSize - 1 || p[ic - 1].typ != STOP) std::abort();
-        Run();
-        if (v != -1) std::abort();
-        DoneLexAn();
         return 0;
     } catch (const ProcessEnd& end) {
         return end.status;
     }
+}
+
+// One run of the store, from the memory and the input as the translation left them.
+Output runWith(void (*run)(), const cislo (&memory)[MemorySize]) {
+    std::copy(std::begin(memory), std::end(memory), std::begin(m));
+    std::rewind(stdin);
+    RunBudget = InstructionBudget;
+    resetOutput();
+    int status = 0;
+    try {
+        run();
+        if (v != -1) std::abort();
+    } catch (const ProcessEnd& end) {
+        status = end.status;
+    }
+    checkEnd(status);
+    if (minusHeld) hashByte('-');
+    out.status = status;
+    return out;
 }
 
 }  // namespace
@@ -102,22 +163,35 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+#ifdef PELUNK_FUZZ_GRAMMAR
+    std::string program;
+    std::string input;
+    gen::Source(data, size).build(program, input);
+    // PELUNK_FUZZ_SHOW=1 prints the generated case, to turn a crash into a golden case.
+    if (std::getenv("PELUNK_FUZZ_SHOW") != nullptr) std::fprintf(stderr, "%s\n--- input:\n%s\n---\n", program.c_str(), input.c_str());
+    writeFile(sourceFile, reinterpret_cast<const std::uint8_t*>(program.data()), program.size());
+    writeFile(inputFile, reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
+#else
     const auto* nul = static_cast<const std::uint8_t*>(std::memchr(data, 0, size));
     const std::size_t sourceSize = nul != nullptr ? static_cast<std::size_t>(nul - data) : size;
     const std::size_t inputStart = nul != nullptr ? sourceSize + 1 : size;
     writeFile(sourceFile, data, sourceSize);
     writeFile(inputFile, data + inputStart, size - inputStart);
+#endif
     if (std::freopen(inputFile.c_str(), "r", stdin) == nullptr) std::abort();
 
     resetAll();
-    tailLen = 0;
-    if (InitLexAn(sourceFile.c_str()) != 0) std::abort();
-    const int status = runProcess();
-    std::fflush(stdout);
-    if (status == 1) {
-        if (!tailEndsWith("\n")) std::abort();
-        if (tailEndsWith("Chybny kod\n")) std::abort();
+    resetOutput();
+    const int status = translateSource();
+    checkEnd(status);
+    if (status == 0) {
+        cislo memory[MemorySize];
+        std::copy(std::begin(m), std::end(m), std::begin(memory));
+        const Output fast = runWith(Run, memory);
+        const Output plain = runWith(RunPlain, memory);
+        if (fast.status != plain.status || fast.length != plain.length || fast.hash != plain.hash) std::abort();
     }
+    DoneLexAn();
     resetAll();
     return 0;
 }

@@ -185,10 +185,25 @@ TEST_F(Hostile, BinaryJunk) {
         }
     }
     expectRun("nuls", std::string(Million, '\0'), "ocekavam begin (radek 1)\n", 1);
+    const Outcome zero = run("/dev/zero");
+    EXPECT_EQ(zero.out, "ocekavam begin (radek 1)\n");
+    EXPECT_EQ(zero.status, 1);
     expectRun("nul_between", bytes("begin\0end."), "ocekavam end (radek 1)\n", 1);
     expectRun("nul_in_string", bytes("begin writeln('a\0b') end."), "ab\n", 0);
     expectRun("nul_in_comment", bytes("begin { \0 } writeln(1) end."), "1\n", 0);
     expectRun("high_bytes", "begin writeln('\xff\x80') \xff end.", "ocekavam end (radek 1)\n", 1);
+}
+
+// Numbers of a million digits on standard input: read as the formatted reads do, in time.
+TEST_F(Hostile, HugeInput) {
+    const fs::path input = write("huge.in", "7 0." + repeat("0", Million) + "1e1000000 " + repeat("9", Million) + " x");
+    const fs::path source = write("huge.pas", "var n: integer; r: real; begin read(n); writeln(n); read(r); writeln(r); "
+                                              "read(n); read(n); writeln('done') end.");
+    const Outcome o = run(source, "< '" + input.string() + "'");
+    EXPECT_EQ(o.out.substr(0, 11), "7\n0.100000\n");
+    EXPECT_EQ(o.out.substr(o.out.size() - 5), "done\n");
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.status, 0);
 }
 
 TEST_F(Hostile, UnusableSource) {
@@ -224,6 +239,16 @@ TEST_F(Hostile, BrokenStreams) {
         const Outcome o = run(write(std::string(c.name) + ".pas", c.text), "< /dev/null", c.out);
         EXPECT_EQ(o.err, failed);
         EXPECT_EQ(o.status, 1);
+    }
+    // A reader that goes away early: the writes fail, no signal ends the program.
+    {
+        const fs::path source = write("pipe.pas", "var i: integer; begin for i := 1 to 30000 do writeln('many lines') end.");
+        const std::string command = "{ timeout " + std::to_string(HangSeconds) + " '" PELUNK_PROGRAM "' '" +
+                                    source.string() + "' < /dev/null 2> '" + (dir / "stderr").string() +
+                                    "'; echo $? > '" + (dir / "status").string() + "'; } | head -c 1 > /dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        EXPECT_EQ(slurp(dir / "status"), "1\n");
+        EXPECT_EQ(slurp(dir / "stderr"), failed);
     }
     const Outcome silent = run(write("silent.pas", "begin end."), "< /dev/null", "> /dev/full");
     EXPECT_EQ(silent.err, "");

@@ -40,7 +40,7 @@ namespace {
     X(JLeII) X(JLeIR) X(JLeRI) X(JLeRR) X(JGeII) X(JGeIR) X(JGeRI) X(JGeRR)                         \
     X(Compare) X(StepJump) X(Jump) X(JumpIfZero)                                                    \
     X(WriteInt) X(WriteReal) X(WriteText) X(WriteLine) X(ReadInt) X(ReadReal)                       \
-    X(Stop) X(Overflow) X(BadAddress) X(TypeClash)
+    X(Stop) X(Overflow) X(BadAddress) X(TypeClash) X(Nop)
 
 #define FAST_OP_ENUM(name) Op##name,
 enum FastCode : std::uint8_t { FAST_OPS(FAST_OP_ENUM) FastCodeCount };
@@ -107,8 +107,9 @@ int fixupCount = 0;
 
 Entry st[StackSize + 1];
 int depth = 0;
-int pendingOrigin = -1;
+int pendingOrigin = -1;  // a clean point whose group has no operation yet
 int pendingDepth = 0;
+int group = -1;          // the operation that opened the group being decoded
 
 bool sameValue(const CellState& a, const CellState& b) {
     if (a.typ != b.typ) return false;
@@ -155,6 +156,7 @@ FastOp& emit(FastCode code) {
         o.origin = static_cast<std::int16_t>(pendingOrigin);
         o.depth = static_cast<std::int16_t>(pendingDepth);
         pendingOrigin = -1;
+        group = opCount - 1;
     }
     return o;
 }
@@ -230,6 +232,14 @@ bool addJump(FastOp& o, PlatInt target) {
 
 // Enters a jump target: the stack is what every way in agrees on, all of it in z.
 void enterLabel(int i) {
+#ifdef PELUNK_RECOVERABLE
+    // Instructions since the last clean point that emitted nothing (a DEL, say) are paid
+    // for only by the way that falls through: by an operation of their own.
+    if (pendingOrigin >= 0 && pendingOrigin < i) {
+        FastOp& o = emit(OpNop);
+        o.budget = static_cast<std::int16_t>(i - o.origin);
+    }
+#endif
     const Frame& f = frames[i];
     depth = f.depth;
     for (int pos = 0; pos < depth; ++pos) {
@@ -372,6 +382,13 @@ bool decodeStore(bool& live) {
     return true;
 }
 
+// Instruction i (the last one an operation took along) is decoded: the group it belongs to
+// runs at least up to it.
+void closeInstruction(int i) {
+    if (group >= 0 && (pendingOrigin < 0 || pendingOrigin > i))
+        ops[group].budget = static_cast<std::int16_t>(i + 1 - ops[group].origin);
+}
+
 void resetDecoder() {
     opCount = 0;
     poolCount = 0;
@@ -380,6 +397,7 @@ void resetDecoder() {
     depth = 0;
     pendingOrigin = 0;
     pendingDepth = 0;
+    group = -1;
     for (int i = 0; i < CodeSize; ++i) {
         isTarget[i] = false;
         hasFrame[i] = false;
@@ -402,6 +420,7 @@ bool decode() {
         if (isTarget[i]) {
             if (live) {
                 materializeAll();
+                closeInstruction(i - 1);  // a group the copies opened ends here
                 if (!flowTo(i)) return false;
             }
             live = hasFrame[i];
@@ -414,6 +433,7 @@ bool decode() {
         }
         if (depth >= StackSize) {  // the stack holds 100 cells before this instruction
             emitStop(OpOverflow);
+            closeInstruction(i);
             live = false;
             continue;
         }
@@ -528,6 +548,7 @@ bool decode() {
             break;
         default: return false;
         }
+        closeInstruction(i);
     }
     if (live || tooBig) return false;  // live: the last slot would fall off the end of the store
     for (int f = 0; f < fixupCount; ++f) {
@@ -535,14 +556,6 @@ bool decode() {
         if (!entered[fx.target]) return false;
         ops[fx.op].jump = &ops[label[fx.target]];
     }
-    // A group runs from its first instruction up to the next group's at most.
-    int last = -1;
-    for (int o = 0; o < opCount; ++o) {
-        if (ops[o].origin < 0) continue;
-        if (last >= 0) ops[last].budget = static_cast<std::int16_t>(ops[o].origin - ops[last].origin);
-        last = o;
-    }
-    if (last >= 0) ops[last].budget = static_cast<std::int16_t>(CodeSize - ops[last].origin);
     return true;
 }
 
@@ -806,7 +819,7 @@ void execute() {
         NEXT();
     }
     HANDLER(WriteReal) {
-        outReal(static_cast<double>(op->a->hodn.real));
+        outReal(op->a->hodn.real);
         NEXT();
     }
     HANDLER(WriteText) {
@@ -834,7 +847,9 @@ void execute() {
     HANDLER(Overflow) { fail("Preteceni zasobniku"); }
     HANDLER(BadAddress) { fail("Prilis mnoho promenych"); }
     HANDLER(TypeClash) { fail("Nekompatibita typu"); }
+    HANDLER(Nop) { NEXT(); }
 #if !PELUNK_COMPUTED_GOTO
+        case FastCodeCount: return;  // not an operation: never emitted
         }
     }
 #endif

@@ -28,7 +28,8 @@ char* room() {
 
 char* formatInt(char* out, int i) { return std::to_chars(out, out + NumberTextSize, i).ptr; }
 
-char* formatReal(char* out, double x) {
+char* formatReal(char* out, float r) {
+    const double x = static_cast<double>(r);
     // glibc's "%f" writes the sign of a NaN too.
     if (std::isnan(x)) return copyText(out, std::signbit(x) ? "-nan" : "nan");
     if (std::isinf(x)) return copyText(out, x < 0 ? "-inf" : "inf");
@@ -57,7 +58,7 @@ void outInt(int i) {
     used += static_cast<std::size_t>(formatInt(start, i) - start);
 }
 
-void outReal(double x) {
+void outReal(float x) {
     char* start = room();
     used += static_cast<std::size_t>(formatReal(start, x) - start);
 }

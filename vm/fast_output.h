@@ -12,14 +12,14 @@ inline constexpr std::size_t NumberTextSize = 64;
 // The text of printf("%d", i) from out on; returns its end. No terminator.
 char* formatInt(char* out, int i);
 
-// The text of printf("%f", x): fixed notation, six decimals rounded to nearest with ties
+// The text of printf("%f", x) (x widened to double): fixed notation, six decimals rounded to nearest with ties
 // to even on the exact binary value, and "inf", "-inf", "nan", "-nan" as glibc prints them.
-char* formatReal(char* out, double x);
+char* formatReal(char* out, float x);
 
 void outText(const char* text, std::size_t length);
 void outChar(char c);
 void outInt(int i);
-void outReal(double x);
+void outReal(float x);
 
 // Hands everything buffered to stdout (into its own buffer: errors show in ferror(stdout)).
 void flushOut();

@@ -170,6 +170,9 @@ void ResumePlain(PlatInt from) {
 #ifdef PELUNK_RECOVERABLE
         if (--RunBudget < 0) throw ProcessEnd{2};
 #endif
+#ifdef PELUNK_COUNT_INSTRUCTIONS
+        ++ExecutedInstructions;
+#endif
         const Instr instr = p[pc++];
         switch (instr.typ) {
         case TA:
@@ -201,6 +204,10 @@ void ResumePlain(PlatInt from) {
         }
     }
 }
+
+#ifdef PELUNK_COUNT_INSTRUCTIONS
+long long ExecutedInstructions = 0;
+#endif
 
 #ifdef PELUNK_RECOVERABLE
 long long RunBudget = 0;

@@ -24,6 +24,11 @@ void ResumePlain(PlatInt from);
 // outside its range.
 PlatInt floorToPlat(float x);
 
+#ifdef PELUNK_COUNT_INSTRUCTIONS
+// The bench build pelunk-count only (plain loop): the instructions executed so far.
+extern long long ExecutedInstructions;
+#endif
+
 #ifdef PELUNK_RECOVERABLE
 // The fuzz build only: a run that executes more instructions than this ends as if a
 // diagnostic had stopped it (ProcessEnd with status 2), so endless programs are no hangs.

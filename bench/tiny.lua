@@ -1,0 +1,3 @@
+-- A tiny program, as tiny.pas.
+local n = io.read("n")
+print("n = " .. n)
