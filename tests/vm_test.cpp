@@ -15,6 +15,20 @@
 
 namespace {
 
+// Every case runs twice: through Run (the pre-decoded form wherever it applies) and through
+// the plain reference loop.
+void (*theRun)() = Run;
+
+class Interpreter : public testing::TestWithParam<void (*)()> {
+protected:
+    void SetUp() override { theRun = GetParam(); }
+};
+class InterpreterDeathTest : public Interpreter {};
+
+std::string pathName(const testing::TestParamInfo<void (*)()>& param) {
+    return param.param == &RunPlain ? "Plain" : "Fast";
+}
+
 constexpr PlatInt MinInt = std::numeric_limits<PlatInt>::min();
 constexpr PlatInt MaxInt = std::numeric_limits<PlatInt>::max();
 
@@ -52,7 +66,7 @@ void emitPrint(PlatInt adr) {
 }
 
 // Runs the store (which must end in STOP) and gives what it printed.
-std::string run() { return stdoutOf(Run); }
+std::string run() { return stdoutOf(theRun); }
 
 struct BinaryCase {
     Value left;
@@ -77,7 +91,7 @@ void expectBinary(const std::vector<BinaryCase>& cases) {
 
 }  // namespace
 
-TEST(Run, Arithmetic) {
+TEST_P(Interpreter, Arithmetic) {
     expectBinary({
         {I(2), I(3), Plus, "5"},
         {I(3), I(10), Minus, "-7"},  // the right operand is the one pushed last
@@ -95,7 +109,7 @@ TEST(Run, Arithmetic) {
     });
 }
 
-TEST(Run, Comparisons) {
+TEST_P(Interpreter, Comparisons) {
     expectBinary({
         {I(1), R(1.0f), Eq, "1"},
         {I(1), R(1.0f), NotEq, "0"},
@@ -117,7 +131,7 @@ TEST(Run, Comparisons) {
     });
 }
 
-TEST(Run, IntegersPassThroughSinglePrecision) {
+TEST_P(Interpreter, IntegersPassThroughSinglePrecision) {
 #if PELUNK_INT_BITS == 16
     expectBinary({
         {I(32767), I(1), Plus, "-32768"},
@@ -141,7 +155,7 @@ TEST(Run, IntegersPassThroughSinglePrecision) {
 #endif
 }
 
-TEST(Run, Negation) {
+TEST_P(Interpreter, Negation) {
     const struct {
         Value top;
         std::string printed;
@@ -165,7 +179,7 @@ TEST(Run, Negation) {
     }
 }
 
-TEST(Run, MovesIntegersExactly) {
+TEST_P(Interpreter, MovesIntegersExactly) {
     // TC, CP, DR and WRT never round, whatever the width.
     freshMachine();
     m[5].hodn.cele = MaxInt;
@@ -188,7 +202,7 @@ TEST(Run, MovesIntegersExactly) {
 #endif
 }
 
-TEST(Run, StackInstructions) {
+TEST_P(Interpreter, StackInstructions) {
     freshMachine();
     GenerF(TCF, 2.5f);
     Gener(CP, 0);  // copies the type flag with the value
@@ -213,7 +227,7 @@ TEST(Run, StackInstructions) {
     EXPECT_EQ(v, -1);
 }
 
-TEST(Run, LoadAndStore) {
+TEST_P(Interpreter, LoadAndStore) {
     freshMachine();
     realVariable(1);
     m[2].typ = 2;  // any flag but 0 is a real cell
@@ -257,7 +271,7 @@ TEST(Run, LoadAndStore) {
 }
 
 #if PELUNK_INT_BITS == 32
-TEST(Run, StoreRoundsLargeIntegers) {
+TEST_P(Interpreter, StoreRoundsLargeIntegers) {
     freshMachine();
     realVariable(1);
     Gener(TA, 0);
@@ -273,7 +287,7 @@ TEST(Run, StoreRoundsLargeIntegers) {
 }
 #endif
 
-TEST(Run, Jumps) {
+TEST_P(Interpreter, Jumps) {
     freshMachine();
     Gener(TC, 0);
     const PlatInt skip = Gener(IFJ, 0);  // taken
@@ -294,7 +308,7 @@ TEST(Run, Jumps) {
     EXPECT_EQ(v, -1);
 }
 
-TEST(Run, CountingLoop) {
+TEST_P(Interpreter, CountingLoop) {
     // i := 3; while i > 0 do begin write(i); i := i - 1 end
     freshMachine();
     Gener(TA, 0);
@@ -321,7 +335,7 @@ TEST(Run, CountingLoop) {
     EXPECT_EQ(v, -1);
 }
 
-TEST(Run, WritesItemsWithoutSeparators) {
+TEST_P(Interpreter, WritesItemsWithoutSeparators) {
     freshMachine();
     string[0] = "Ahoj {x} ";
     string[3] = "!";
@@ -340,7 +354,7 @@ TEST(Run, WritesItemsWithoutSeparators) {
     EXPECT_EQ(v, -1);
 }
 
-TEST(Run, StartsAtZeroWithAnEmptyStack) {
+TEST_P(Interpreter, StartsAtZeroWithAnEmptyStack) {
     freshMachine();
     for (int i = 0; i < 10; ++i) Gener(TC, 4);
     Gener(WRT, 1);
@@ -350,7 +364,7 @@ TEST(Run, StartsAtZeroWithAnEmptyStack) {
     EXPECT_EQ(run(), "4");
 }
 
-TEST(Run, FullStackBelowTheLimit) {
+TEST_P(Interpreter, FullStackBelowTheLimit) {
     freshMachine();
     for (int i = 0; i < 99; ++i) Gener(TC, 1);
     for (int i = 0; i < 98; ++i) Gener(BOP, Plus);
@@ -359,7 +373,7 @@ TEST(Run, FullStackBelowTheLimit) {
     EXPECT_EQ(run(), "99");
 }
 
-TEST(Run, RealOverflowGoesOn) {
+TEST_P(Interpreter, RealOverflowGoesOn) {
     freshMachine();
     GenerF(TCF, 1e30f);
     GenerF(TCF, 1e30f);
@@ -375,7 +389,7 @@ TEST(Run, RealOverflowGoesOn) {
     EXPECT_EQ(run(), "inf-inf1");
 }
 
-TEST(Run, Reads) {
+TEST_P(Interpreter, Reads) {
     const struct {
         const char* input;
         const char* printed;
@@ -449,7 +463,7 @@ TEST(FloorToPlat, KeepsTheLowBits) {
     }
 }
 
-TEST(RunDeathTest, DivisionByZero) {
+TEST_P(InterpreterDeathTest, DivisionByZero) {
     // Whatever was printed before comes out ahead of the message.
     for (const Value& left : {I(5), R(5.5f), I(0)}) {
         for (const Value& right : {I(0), R(0.0f), R(-0.0f)}) {
@@ -460,12 +474,12 @@ TEST(RunDeathTest, DivisionByZero) {
             emitPush(right);
             Gener(BOP, Divide);
             Gener(STOP, 0);
-            EXPECT_DIAGNOSTIC(::Run(), "^7deleni nulou\n$");
+            EXPECT_DIAGNOSTIC(theRun(), "^7deleni nulou\n$");
         }
     }
 }
 
-TEST(RunDeathTest, RealIntoIntegerVariable) {
+TEST_P(InterpreterDeathTest, RealIntoIntegerVariable) {
     freshMachine();
     Gener(TA, 0);
     Gener(TC, 4);
@@ -473,44 +487,47 @@ TEST(RunDeathTest, RealIntoIntegerVariable) {
     Gener(BOP, Divide);  // 2.0, a real
     Gener(ST, 0);
     Gener(STOP, 0);
-    EXPECT_DIAGNOSTIC(::Run(), "^Nekompatibita typu\n$");
+    EXPECT_DIAGNOSTIC(theRun(), "^Nekompatibita typu\n$");
 }
 
-TEST(RunDeathTest, AddressOutsideTheMemory) {
+TEST_P(InterpreterDeathTest, AddressOutsideTheMemory) {
     for (const PlatInt adr : {PlatInt{100}, PlatInt{-1}, MaxInt, MinInt}) {
         SCOPED_TRACE(adr);
         freshMachine();
         Gener(TA, adr);
         Gener(DR, 0);
         Gener(STOP, 0);
-        EXPECT_DIAGNOSTIC(::Run(), "^Prilis mnoho promenych\n$");
+        EXPECT_DIAGNOSTIC(theRun(), "^Prilis mnoho promenych\n$");
 
         freshMachine();
         Gener(TA, adr);
         GenerF(TCF, 1.0f);  // a real: the address is tested before the types
         Gener(ST, 0);
         Gener(STOP, 0);
-        EXPECT_DIAGNOSTIC(::Run(), "^Prilis mnoho promenych\n$");
+        EXPECT_DIAGNOSTIC(theRun(), "^Prilis mnoho promenych\n$");
 
         freshMachine();
         Gener(TA, adr);
         Gener(RD, 0);
         Gener(STOP, 0);
-        EXPECT_DIAGNOSTIC((feedStdin("3"), ::Run()), "^Prilis mnoho promenych\n$");
+        EXPECT_DIAGNOSTIC((feedStdin("3"), theRun()), "^Prilis mnoho promenych\n$");
     }
 }
 
-TEST(RunDeathTest, StackOverflow) {
+TEST_P(InterpreterDeathTest, StackOverflow) {
     // 100 cells stop the run before the next instruction, even one that would pop.
     freshMachine();
     for (int i = 0; i < 100; ++i) Gener(TC, 1);
     Gener(DEL, 0);
     Gener(STOP, 0);
-    EXPECT_DIAGNOSTIC(::Run(), "^Preteceni zasobniku\n$");
+    EXPECT_DIAGNOSTIC(theRun(), "^Preteceni zasobniku\n$");
 
     freshMachine();
     for (int i = 0; i < 99; ++i) Gener(TC, 1);
     Gener(CP, 0);
     Gener(STOP, 0);
-    EXPECT_DIAGNOSTIC(::Run(), "^Preteceni zasobniku\n$");
+    EXPECT_DIAGNOSTIC(theRun(), "^Preteceni zasobniku\n$");
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, Interpreter, testing::Values(&Run, &RunPlain), pathName);
+INSTANTIATE_TEST_SUITE_P(Paths, InterpreterDeathTest, testing::Values(&Run, &RunPlain), pathName);
