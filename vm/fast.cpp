@@ -723,7 +723,7 @@ bool payGroup(const FastOp* o) {
     HANDLER(name) {                                                  \
         const float x = LA(op->a);                                   \
         const float y = LB(op->b);                                   \
-        setReal(op->dst, x rel y);                                   \
+        setReal(op->dst, nanRule(x rel y, x));                                 \
         NEXT();                                                      \
     }
 #define DIVIDE(name, LA, LB)                                         \
@@ -731,7 +731,7 @@ bool payGroup(const FastOp* o) {
         const float x = LA(op->a);                                   \
         const float y = LB(op->b);                                   \
         if (y == 0.0f) fail("deleni nulou");                         \
-        setReal(op->dst, x / y);                                     \
+        setReal(op->dst, nanRule(x / y, x));                                  \
         NEXT();                                                      \
     }
 #define JUMP_UNLESS(name, LA, LB, rel)                               \

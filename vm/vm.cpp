@@ -76,7 +76,7 @@ void binaryOp(PlatInt op) {
     case Times: result = left * right; break;
     case Divide:
         if (right == 0.0f) chyba("deleni nulou", 0);
-        push(realCell(left / right));
+        push(realCell(nanRule(left / right, left)));
         return;
     case Eq: push(intCell(left == right)); return;
     case NotEq: push(intCell(left != right)); return;
@@ -86,7 +86,7 @@ void binaryOp(PlatInt op) {
     case GreaterOrEq: push(intCell(left >= right)); return;
     default: badCode();
     }
-    push(ltyp == 0 && rtyp == 0 ? intCell(floorToPlat(result)) : realCell(result));
+    push(ltyp == 0 && rtyp == 0 ? intCell(floorToPlat(result)) : realCell(nanRule(result, left)));
 }
 
 void negateTop() {

@@ -29,6 +29,11 @@ PlatInt floorToPlat(float x);
 extern long long ExecutedInstructions;
 #endif
 
+// The result of a real operation. Which of two NaN operands the processor passes on depends
+// on the order the compiler gives them in; it is fixed here as the left one, so every build
+// prints the same sign.
+inline float nanRule(float result, float left) { return result != result && left != left ? left : result; }
+
 #ifdef PELUNK_RECOVERABLE
 // The fuzz build only: a run that executes more instructions than this ends as if a
 // diagnostic had stopped it (ProcessEnd with status 2), so endless programs are no hangs.
