@@ -454,7 +454,7 @@ bool decode() {
         }
         case UNM: {
             if (depth < 1) return false;
-            Entry& top = st[depth - 1];
+            const Entry& top = st[depth - 1];
             if (top.s.known) {
                 const CellState s = top.s.typ == 0 ? intConst(negate(top.s.k.cele)) : realConst(-top.s.k.real);
                 --depth;

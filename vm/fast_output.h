@@ -12,9 +12,9 @@ inline constexpr std::size_t NumberTextSize = 64;
 // The text of printf("%d", i) from out on; returns its end. No terminator.
 char* formatInt(char* out, int i);
 
-// The text of printf("%f", x) (x widened to double): fixed notation, six decimals rounded to nearest with ties
+// The text of printf("%f", r) (r widened to double): fixed notation, six decimals rounded to nearest with ties
 // to even on the exact binary value, and "inf", "-inf", "nan", "-nan" as glibc prints them.
-char* formatReal(char* out, float x);
+char* formatReal(char* out, float r);
 
 void outText(const char* text, std::size_t length);
 void outChar(char c);
