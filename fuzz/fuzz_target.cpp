@@ -52,17 +52,8 @@ void hashByte(char c) {
     ++out.length;
 }
 
-// The sign of a NaN is left out of the comparison ("-nan" counts as "nan"): IEEE 754 does not
-// fix it for the result of an operation, and a compiler may swap the operands of a
-// commutative one. A '-' is held back until the next byte shows whether an 'n' follows.
-bool minusHeld = false;
-
 ssize_t keepTail(void*, const char* buf, std::size_t size) {
-    for (std::size_t i = 0; i < size; ++i) {
-        if (minusHeld && buf[i] != 'n') hashByte('-');
-        minusHeld = buf[i] == '-';
-        if (!minusHeld) hashByte(buf[i]);
-    }
+    for (std::size_t i = 0; i < size; ++i) hashByte(buf[i]);
     if (size >= TailSize) {
         std::memcpy(tail, buf + size - TailSize, TailSize);
         tailLen = TailSize;
@@ -78,7 +69,6 @@ ssize_t keepTail(void*, const char* buf, std::size_t size) {
 void resetOutput() {
     std::fflush(stdout);
     out = Output{};
-    minusHeld = false;
     tailLen = 0;
 }
 
@@ -140,7 +130,6 @@ Output runWith(void (*run)(), const cislo (&memory)[MemorySize]) {
         status = end.status;
     }
     checkEnd(status);
-    if (minusHeld) hashByte('-');
     out.status = status;
     return out;
 }

@@ -16,7 +16,7 @@ public:
 
     // A program and, after it, the text of its standard input.
     void build(std::string& program, std::string& input) {
-        ints = 1 + pick(6);
+        ints = pick(16) == 0 ? 98 + pick(8) : 1 + pick(6);  // past 100 cells now and then
         reals = pick(5);
         program = "var i0";
         for (int k = 1; k < ints; ++k) program += ", i" + std::to_string(k);
@@ -101,6 +101,13 @@ private:
     }
 
     void expression(std::string& s, int depth) {
+        if (depth == 1 && pick(32) == 0) {  // 1 + (1 + (...)): the value stack at its edge
+            const int levels = 90 + pick(20);
+            for (int k = 0; k < levels; ++k) s += intVar() + " + (";
+            s += intLiteral();
+            s += std::string(static_cast<std::size_t>(levels), ')');
+            return;
+        }
         const int sign = pick(4);
         if (sign == 1) s += "-";
         if (sign == 2) s += "+";

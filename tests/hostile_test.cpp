@@ -71,7 +71,7 @@ protected:
     static void TearDownTestSuite() { fs::remove_all(dir); }
 
     static fs::path write(const std::string& name, const std::string& text) {
-        const fs::path file = dir / name;
+        fs::path file = dir / name;
         std::ofstream(file, std::ios::binary) << text;
         return file;
     }
@@ -79,10 +79,11 @@ protected:
     // Runs the program on the file with the given shell redirections of standard input and
     // standard output ("" leaves them to files of the test), and checks that it ended on its
     // own with a status of its own.
-    static Outcome run(const fs::path& source, const std::string& in = "< /dev/null", const std::string& out = "") {
+    static Outcome run(const fs::path& source, const std::string& in = "< /dev/null", const std::string& out = "",
+                       const std::string& prefix = "") {
         const std::string stdoutFile = (dir / "stdout").string();
         const std::string stderrFile = (dir / "stderr").string();
-        const std::string command = "timeout " + std::to_string(HangSeconds) + " '" PELUNK_PROGRAM "' '" +
+        const std::string command = prefix + "timeout " + std::to_string(HangSeconds) + " '" PELUNK_PROGRAM "' '" +
                                     source.string() + "' " + in + " " + (out.empty() ? "> '" + stdoutFile + "'" : out) +
                                     " 2> '" + stderrFile + "'";
         fs::remove(stdoutFile);
@@ -114,7 +115,7 @@ TEST_F(Hostile, DeepNesting) {
     expectRun("parens", "begin write(" + repeat("(", Million) + "1" + repeat(")", Million) + ") end.", tooDeep, 1);
     expectRun("begins", repeat("begin ", Million) + repeat("end ", Million) + ".", tooDeep, 1);
     expectRun("ifs", "begin " + repeat("if 1 = 1 then ", Million) + " end.", "Prilis dlouhy program\n", 1);
-    // The outer block is the program's own; statements and parentheses count from 1.
+    // The program's own block does not count; every nested statement and parenthesis does.
     expectRun("parens_at_limit", "begin write(" + repeat("(", 4000) + "1" + repeat(")", 4000) + ") end.", "1", 0);
     expectRun("parens_past_limit", "begin write(" + repeat("(", 4001) + "1" + repeat(")", 4001) + ") end.", tooDeep, 1);
     expectRun("begins_at_limit", repeat("begin ", 4001) + repeat("end ", 4001) + ".", "", 0);
@@ -129,6 +130,8 @@ TEST_F(Hostile, LongSequences) {
     expectRun("semicolons_after_var", "var a: integer" + repeat(";", Million) + " begin writeln(a) end.", "0\n", 0);
     expectRun("comments", "begin " + repeat("{ } (* *) ", Million) + "writeln(1) end.", "1\n", 0);
     expectRun("lines", "begin" + repeat("\n", Million) + "x end.", "identifikator x: neni deklarovan\n\n", 1);
+    expectRun("long_expression", "begin write(" + repeat("1 + ", Million) + "1) end.", "Prilis dlouhy program\n", 1);
+    expectRun("long_write_list", "begin write(" + repeat("'', ", Million) + "1) end.", "Prilis mnoho stringu\n", 1);
     // The line counter is the platform int: 40000 lines wrap it in the 16-bit build.
     expectRun("line_number", repeat("\n", 40000) + "begin ) end.",
               Width == 16 ? "ocekavam end (radek -25535)\n" : "ocekavam end (radek 40001)\n", 1);
@@ -143,8 +146,11 @@ TEST_F(Hostile, MillionDeclarations) {
               Width == 16 ? "0\n7\n5\n" : "0\n7\nPrilis mnoho promenych\n", Width == 16 ? 0 : 1);
     // a32768 has the address -32768 in the 16-bit build and 32768 in the 32-bit one.
     expectRun("past_memory", group + "begin read(a32768) end.", "Prilis mnoho promenych\n", 1);
-    expectRun("redeclared", group + "var a0: real; begin end.", "identifikator a0: druha deklarace\n\n", 1);
+}
 
+TEST_F(Hostile, MillionDeclarationsMore) {
+    expectRun("redeclared", "var " + names(Million) + ": integer;\nvar a0: real; begin end.",
+              "identifikator a0: druha deklarace\n\n", 1);
     const std::string separate = "var " + names(Million, ": real; ") + ": real;\n";
     expectRun("separate", separate + "begin a3 := 1; writeln(a3) end.", "1.000000\n", 0);
 }
@@ -160,7 +166,8 @@ TEST_F(Hostile, HugeTokens) {
     expectRun("open_string", "begin writeln('" + text + "\n') end.", "chyba v syntaxy (radek 1)\n", 1);
     expectRun("open_comment", "begin { " + repeat("ab (*c*) ", Million / 10) + " end.", "ocekavam end (radek 1)\n", 1);
 
-    // Integer literals wrap in the platform int; so do the exponent's digits.
+    // Integer literals wrap in the platform int; reals beyond single precision print as inf
+    // or 0; the digits of a number are read whole, however many.
     expectRun("integer", "begin writeln(" + repeat("1", Million) + ") end.",
               Width == 16 ? "29127\n" : "-954437177\n", 0);
     expectRun("leading_zeros", "begin writeln(" + repeat("0", Million) + "7) end.", "7\n", 0);
@@ -207,14 +214,35 @@ TEST_F(Hostile, HugeInput) {
 }
 
 TEST_F(Hostile, UnusableSource) {
-    const Outcome d = run(dir);
-    EXPECT_EQ(d.out, "Chyba pri otevirani souboru\n");
-    EXPECT_EQ(d.status, 1);
+    const struct {
+        fs::path source;
+        const char* out;
+    } cases[] = {
+        {dir, "Chyba pri otevirani souboru\n"},                         // a directory
+        {"", "Chyba pri otevirani souboru\n"},                          // an empty name
+        {dir / std::string(100000, 'n'), "Chyba pri otevirani souboru\n"},  // far too long a name
+        {"/dev/null", "prazdny soubor\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source.string().substr(0, 40));
+        const Outcome o = run(c.source);
+        EXPECT_EQ(o.out, c.out);
+        EXPECT_EQ(o.err, "");
+        EXPECT_EQ(o.status, 1);
+    }
+}
 
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads a file whatever its mode";
+// Root reads a file whatever its mode: there the program runs as nobody.
+TEST_F(Hostile, UnreadableFile) {
+    std::string prefix;
+    if (::geteuid() == 0) {
+        if (std::system("command -v setpriv > /dev/null") != 0) GTEST_SKIP() << "root, and no setpriv to drop it";
+        prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+        fs::permissions(dir, fs::perms::others_exec, fs::perm_options::add);
+    }
     const fs::path locked = write("locked.pas", "begin end.");
     fs::permissions(locked, fs::perms::none);
-    const Outcome u = run(locked);
+    const Outcome u = run(locked, "< /dev/null", "", prefix);
     EXPECT_EQ(u.out, "Chyba pri otevirani souboru\n");
     EXPECT_EQ(u.status, 1);
 }
