@@ -35,6 +35,11 @@ cislo pop() {
     return z[v--];
 }
 
+cislo& top() {
+    if (v < 0) badCode();
+    return z[v];
+}
+
 cislo intCell(PlatInt i) {
     cislo c{};
     c.hodn.cele = i;
@@ -90,17 +95,17 @@ void binaryOp(PlatInt op) {
 }
 
 void negateTop() {
-    cislo& top = z[v];
-    if (top.typ != 0)
-        top.hodn.real = -top.hodn.real;
+    cislo& t = top();
+    if (t.typ != 0)
+        t.hodn.real = -t.hodn.real;
     else
-        top.hodn.cele = negate(top.hodn.cele);
+        t.hodn.cele = negate(t.hodn.cele);
 }
 
 void load() {
-    cislo& top = z[v];
-    const cislo& c = cell(top.hodn.cele);
-    top = c.typ != 0 ? realCell(c.hodn.real) : intCell(c.hodn.cele);
+    cislo& t = top();
+    const cislo& c = cell(t.hodn.cele);
+    t = c.typ != 0 ? realCell(c.hodn.real) : intCell(c.hodn.cele);
 }
 
 void store() {
@@ -178,14 +183,8 @@ void ResumePlain(PlatInt from) {
         case TA:
         case TC: push(intCell(instr.opd.hodn.cele)); break;
         case BOP: binaryOp(instr.opd.hodn.cele); break;
-        case UNM:
-            if (v < 0) badCode();
-            negateTop();
-            break;
-        case DR:
-            if (v < 0) badCode();
-            load();
-            break;
+        case UNM: negateTop(); break;
+        case DR: load(); break;
         case ST: store(); break;
         case IFJ:
             if (pop().hodn.cele == 0) pc = target(instr);
@@ -194,10 +193,7 @@ void ResumePlain(PlatInt from) {
         case WRT: writeItem(instr.opd.hodn.cele); break;
         case RD: readNumber(instr.opd.hodn.cele); break;
         case STOP: ic = pc; return;
-        case CP:
-            if (v < 0) badCode();
-            push(z[v]);
-            break;
+        case CP: push(top()); break;
         case DEL: pop(); break;
         case TCF: push(realCell(instr.opd.hodn.real)); break;
         default: badCode();
