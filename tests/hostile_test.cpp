@@ -80,10 +80,10 @@ protected:
     // standard output ("" leaves them to files of the test), and checks that it ended on its
     // own with a status of its own.
     static Outcome run(const fs::path& source, const std::string& in = "< /dev/null", const std::string& out = "",
-                       const std::string& prefix = "") {
+                       const std::string& prefix = "", const std::string& program = PELUNK_PROGRAM) {
         const std::string stdoutFile = (dir / "stdout").string();
         const std::string stderrFile = (dir / "stderr").string();
-        const std::string command = prefix + "timeout " + std::to_string(HangSeconds) + " '" PELUNK_PROGRAM "' '" +
+        const std::string command = prefix + "timeout " + std::to_string(HangSeconds) + " '" + program + "' '" +
                                     source.string() + "' " + in + " " + (out.empty() ? "> '" + stdoutFile + "'" : out) +
                                     " 2> '" + stderrFile + "'";
         fs::remove(stdoutFile);
@@ -232,17 +232,23 @@ TEST_F(Hostile, UnusableSource) {
     }
 }
 
-// Root reads a file whatever its mode: there the program runs as nobody.
+// Root reads a file whatever its mode: there the program runs as nobody, from a copy in the
+// test's directory (the build tree may be out of nobody's reach).
 TEST_F(Hostile, UnreadableFile) {
     std::string prefix;
+    std::string program = PELUNK_PROGRAM;
     if (::geteuid() == 0) {
         if (std::system("command -v setpriv > /dev/null") != 0) GTEST_SKIP() << "root, and no setpriv to drop it";
         prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
         fs::permissions(dir, fs::perms::others_exec, fs::perm_options::add);
+        const fs::path copy = dir / "program";
+        fs::copy_file(PELUNK_PROGRAM, copy, fs::copy_options::overwrite_existing);
+        fs::permissions(copy, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+        program = copy.string();
     }
     const fs::path locked = write("locked.pas", "begin end.");
     fs::permissions(locked, fs::perms::none);
-    const Outcome u = run(locked, "< /dev/null", "", prefix);
+    const Outcome u = run(locked, "< /dev/null", "", prefix, program);
     EXPECT_EQ(u.out, "Chyba pri otevirani souboru\n");
     EXPECT_EQ(u.status, 1);
 }
