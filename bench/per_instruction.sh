@@ -17,8 +17,8 @@ guest() {  # pelunk instructions the run executes
     echo "$2" | "$build/bench/pelunk-count" "$1" 2>&1 >/dev/null
 }
 printf '%-8s %14s %14s %8s\n' program host-diff pelunk-diff ratio
-for spec in loops:20:40 pi:200000:400000 primes:20000:40000 output:20000:40000; do
-    name=${spec%%:*}; rest=${spec#*:}; small=${rest%%:*}; large=${rest#*:}
+for entry in loops:20:40 pi:200000:400000 primes:20000:40000 output:20000:40000; do
+    name=${entry%%:*}; rest=${entry#*:}; small=${rest%%:*}; large=${rest#*:}
     src="$here/$name.pas"
     h1=$(host "$src" "$small"); h2=$(host "$src" "$large")
     g1=$(guest "$src" "$small"); g2=$(guest "$src" "$large")

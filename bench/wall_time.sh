@@ -10,8 +10,8 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 median() { sed -n 's/.*"median": *\([0-9.e-]*\).*/\1/p' "$1"; }
 printf '%-8s %12s %12s %8s %10s\n' program pelunk-s lua-s ratio peak-KiB
-for spec in loops:10000 pi:8000000 primes:500000 output:500000; do
-    name=${spec%%:*}; n=${spec#*:}
+for entry in loops:10000 pi:8000000 primes:500000 output:500000; do
+    name=${entry%%:*}; n=${entry#*:}
     echo "$n" > "$tmp/$name.in"
     hyperfine --warmup 1 --runs 7 --export-json "$tmp/$name.json" \
         "$build/pelunk $name.pas <$tmp/$name.in >/dev/null" "lua5.4 $name.lua <$tmp/$name.in >/dev/null" >/dev/null

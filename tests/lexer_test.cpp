@@ -245,7 +245,7 @@ TEST(Tab, LookUps) {
     const struct {
         const char* id;
         LexTab keyWord;
-        LexTab spec;
+        LexTab symbol;
         const char* lowered;
     } cases[] = {
         {"begin", Kbegin, Kbegin, "begin"}, {"BeGiN", Kbegin, Kbegin, "begin"}, {"Suma", IDENT, UNKNOW, "suma"},
@@ -258,7 +258,7 @@ TEST(Tab, LookUps) {
         std::string a = c.id;
         std::string b = c.id;
         EXPECT_EQ(IsKeyWord(a), c.keyWord);
-        EXPECT_EQ(IsSpec(b), c.spec);
+        EXPECT_EQ(IsSpec(b), c.symbol);
         EXPECT_EQ(a, c.lowered);
         EXPECT_EQ(b, c.lowered);
     }
