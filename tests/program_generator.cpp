@@ -70,17 +70,20 @@ struct Gen {
         return from(realLiterals);
     }
 
-    // An expression of integers only (it may be stored into an integer variable).
-    std::string intExpr(int depth) {
+    // Terms joined by "+" and "-", after an optional sign.
+    std::string sum(int depth, std::string (Gen::*term)(int)) {
         std::string e = chance(10) ? "-" : "";
-        e += intTerm(depth);
+        e += (this->*term)(depth);
         while (budget > 0 && chance(35)) {
             budget -= 1;
             e += chance(50) ? " + " : " - ";
-            e += intTerm(depth);
+            e += (this->*term)(depth);
         }
         return e;
     }
+
+    // An expression of integers only (it may be stored into an integer variable).
+    std::string intExpr(int depth) { return sum(depth, &Gen::intTerm); }
 
     std::string intTerm(int depth) {
         std::string t = depth > 0 && chance(20) ? "(" + intExpr(depth - 1) + ")" : intFactor();
@@ -93,16 +96,7 @@ struct Gen {
     }
 
     // Any expression: integers and reals mixed, divisions included.
-    std::string anyExpr(int depth) {
-        std::string e = chance(10) ? "-" : "";
-        e += anyTerm(depth);
-        while (budget > 0 && chance(35)) {
-            budget -= 1;
-            e += chance(50) ? " + " : " - ";
-            e += anyTerm(depth);
-        }
-        return e;
-    }
+    std::string anyExpr(int depth) { return sum(depth, &Gen::anyTerm); }
 
     std::string anyFactor(int depth) {
         if (depth > 0 && chance(20)) return "(" + anyExpr(depth - 1) + ")";
