@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "driver/driver.h"
+#include "report/report.h"
 #include "symbols/symbols.h"
 
 Instr p[CodeSize];

@@ -2,7 +2,7 @@
 #pragma once
 #include <iterator>
 
-#include "driver/platint.h"
+#include "base/platint.h"
 
 // A typed number: cells of the value stack and the variable memory, and operands.
 // The union is read through the member `typ` names (0: cele, otherwise: real).

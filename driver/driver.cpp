@@ -1,39 +1,12 @@
-// The error reporters, the end of the process, and the translation both programs share.
+// The translation both programs share: the source's name, its first token, the top rule.
 #include "driver/driver.h"
 
 #include <csignal>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "lexer/lexer.h"
+#include "report/report.h"
 #include "translator/translator.h"
-
-int outputStatus(int status) {
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        std::fputs("Chyba pri zapisu vystupu\n", stderr);
-        return 1;
-    }
-    return status;
-}
-
-PlatInt chyba(const char* st, PlatInt rad) {
-    if (rad != 0)
-        std::printf("%s (radek %d)\n", st, static_cast<int>(rad));
-    else
-        std::printf("%s\n", st);
-    DoneLexAn();
-#ifdef PELUNK_RECOVERABLE
-    throw ProcessEnd{1};
-#else
-    std::exit(outputStatus(1));
-#endif
-}
-
-void Chyba(const char* id, const char* txt) {
-    std::printf("identifikator %s: %s\n", id, txt);
-    chyba("", 0);
-}
 
 void translate(int argc, char* argv[]) {
 #ifdef SIGPIPE

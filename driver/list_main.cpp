@@ -3,6 +3,7 @@
 #include "code/code.h"
 #include "driver/driver.h"
 #include "lexer/lexer.h"
+#include "report/report.h"
 
 int main(int argc, char* argv[]) {
     translate(argc, argv);

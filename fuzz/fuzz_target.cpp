@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "driver/driver.h"
+#include "report/report.h"
 #include "fuzz/program_gen.h"
 #include "lexer/lexer.h"
 #include "symbols/symbols.h"
@@ -97,7 +98,7 @@ void resetAll() {
     ResetCode();
     ResetTranslator();
     ResetVm();
-    RunBudget = InstructionBudget;
+    limitSteps(InstructionBudget);
 }
 
 // The translation as the driver does it, of the source file named on a command line:
@@ -120,7 +121,7 @@ int translateSource() {
 Output runWith(void (*run)(), const cislo (&memory)[MemorySize]) {
     std::copy(std::begin(memory), std::end(memory), std::begin(m));
     std::rewind(stdin);
-    RunBudget = InstructionBudget;
+    limitSteps(InstructionBudget);
     resetOutput();
     int status = 0;
     try {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "driver/platint.h"
+#include "base/platint.h"
 
 enum TokenKind { TkEof, TkError, TkIdent, TkInt, TkReal, TkString, TkSymbol };
 

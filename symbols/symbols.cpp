@@ -7,7 +7,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "driver/driver.h"
+#include "report/report.h"
 
 PrvekTab* TabSym = nullptr;
 PrvekTab* tmpTab = nullptr;

@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "driver/platint.h"
+#include "base/platint.h"
 
 enum DruhId { Nedef, Int, Real };
 

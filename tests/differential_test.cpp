@@ -18,8 +18,7 @@
 #include "driver/driver.h"
 #include "lexer/lexer.h"
 #include "tests/program_generator.h"
-#include "translator/translator.h"
-#include "vm/fast.h"
+#include "report/report.h"
 #include "vm/vm.h"
 
 namespace fs = std::filesystem;
@@ -51,10 +50,10 @@ void spit(const fs::path& file, const std::string& text) {
     const int in = ::open(input.c_str(), O_RDONLY);
     const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0) _exit(90);
-    if (InitLexAn(source.c_str()) != 0) _exit(90);
-    Token = NextToken();
-    if (Token == TkEof) chyba("prazdny soubor", 0);
-    Program();
+    char program[] = "pelunk";
+    std::string name = source.string();
+    char* argv[] = {program, name.data(), nullptr};
+    translate(2, argv);
     if (fast) {
         if (!FastDecodes()) _exit(NotDecoded);
         Run();

@@ -3,7 +3,7 @@
 # chyba("...", ...) or Chyba(id, "..."), and the one written to standard error with
 # fputs("...", stderr). They are looked for in the page's roff text and, when groff is
 # installed, in the rendered page as well (so no roff escape hides one).
-# Run: cmake -DROOT=<source dir> -P man_diagnostics.cmake
+# Run: cmake -DROOT=<source dir> "-DFOLDERS=<the product's folders>" -P man_diagnostics.cmake
 cmake_minimum_required(VERSION 3.25)
 
 set(page ${ROOT}/docs/pelunk.1)
@@ -16,7 +16,7 @@ endif()
 set(semi "<semicolon>")
 
 set(messages "")
-foreach(dir driver lexer symbols code translator vm)
+foreach(dir IN LISTS FOLDERS)
   file(GLOB_RECURSE files ${ROOT}/${dir}/*.cpp ${ROOT}/${dir}/*.h)
   foreach(file IN LISTS files)
     file(READ ${file} text)

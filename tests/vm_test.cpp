@@ -10,7 +10,7 @@
 
 #include "code/code.h"
 #include "tests/test_support.h"
-#include "translator/translator.h"
+#include "code/image.h"
 #include "vm/vm.h"
 
 namespace {

@@ -1,8 +1,7 @@
 // The program as a whole: "var" sections, declarations with their types, the main block.
-#include "driver/driver.h"
+#include "report/report.h"
 #include "lexer/lexer.h"
 #include "translator/translator.h"
-#include "vm/vm.h"
 
 // Program -> Xprogram Slozenyprikaz "." end-of-file
 //   STOP is appended before the token after "." is judged.

@@ -1,10 +1,7 @@
 // Expressions, conditions and write items, emitted in postfix order while they are read.
-#include "driver/driver.h"
+#include "report/report.h"
 #include "lexer/lexer.h"
 #include "translator/translator.h"
-
-std::string string[StringSlots];
-PlatInt ps = 0;
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Statements: assignment, if, for, read, write, writeln, compound and empty statements.
-#include "driver/driver.h"
+#include "report/report.h"
 #include "lexer/lexer.h"
 #include "translator/translator.h"
 

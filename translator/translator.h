@@ -1,17 +1,8 @@
 // The one-pass recursive-descent translator: one function per grammar rule, each entered
 // with its first token current and left with the token after its construct current.
 #pragma once
-#include <string>
-
-#include "code/code.h"
+#include "code/image.h"
 #include "symbols/symbols.h"
-
-// The string literals of the write lists, in source order; at most nine of the ten slots
-// are used. `ps` is the next free slot.
-inline constexpr PlatInt StringSlots = 10;
-inline constexpr PlatInt StringLimit = 9;
-extern std::string string[StringSlots];
-extern PlatInt ps;
 
 // Nesting that costs native stack but may emit no code (parentheses, statements inside
 // statements) is bounded, far beyond anything a program of 499 instructions needs.

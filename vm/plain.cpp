@@ -1,32 +1,11 @@
-// The interpreter loop: fetch, dispatch, one case per opcode. Integer arithmetic runs
+// The plain interpreter loop: fetch, dispatch, one case per opcode. Integer arithmetic runs
 // through single precision and is floored back to the platform int.
-#include "vm/vm.h"
-
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 
-#include "driver/driver.h"
-#include "translator/translator.h"
-#include "vm/fast.h"
-
-cislo z[StackSize];
-PlatInt v = -1;
-cislo m[MemorySize];
-
-PlatInt floorToPlat(float x) {
-    // Every float of magnitude 2^63 or more is a multiple of 2^40, so its low 32 bits are 0;
-    // infinities and NaN give 0 as well.
-    const float f = std::floor(x);
-    if (!(std::fabs(f) < 0x1p63f)) return 0;
-    return wrap(static_cast<std::uint32_t>(static_cast<std::uint64_t>(static_cast<std::int64_t>(f))));
-}
+#include "vm/vm.h"
 
 namespace {
-
-// Code that breaks the rules the translator keeps (only a hand-made store can) ends the
-// run here instead of reading outside the machine.
-[[noreturn]] void badCode() { chyba("Chybny kod", 0); }
 
 void push(cislo c) { z[++v] = c; }  // the check before every instruction leaves room
 
@@ -57,7 +36,7 @@ cislo realCell(float r) {
 float toSingle(const cislo& c) { return c.typ != 0 ? c.hodn.real : static_cast<float>(c.hodn.cele); }
 
 cislo& cell(PlatInt adr) {
-    if (adr < 0 || adr >= MemorySize) chyba("Prilis mnoho promenych", 0);
+    if (adr < 0 || adr >= MemorySize) badAddress();
     return m[adr];
 }
 
@@ -67,20 +46,19 @@ PlatInt target(const Instr& instr) {
     return t;
 }
 
-void binaryOp(PlatInt op) {
+void binaryOp(PlatInt opd) {
+    if (opd < Plus || opd > GreaterOrEq) badCode();
     const cislo r = pop();
     const cislo l = pop();
-    const PlatInt rtyp = r.typ;
-    const PlatInt ltyp = l.typ;
     const float right = toSingle(r);
     const float left = toSingle(l);
     float result = 0.0f;
-    switch (op) {
+    switch (static_cast<Operator>(opd)) {
     case Plus: result = left + right; break;
     case Minus: result = left - right; break;
     case Times: result = left * right; break;
     case Divide:
-        if (right == 0.0f) chyba("deleni nulou", 0);
+        if (right == 0.0f) divisionByZero();
         push(realCell(nanRule(left / right, left)));
         return;
     case Eq: push(intCell(left == right)); return;
@@ -89,9 +67,8 @@ void binaryOp(PlatInt op) {
     case Greater: push(intCell(left > right)); return;
     case LessOrEq: push(intCell(left <= right)); return;
     case GreaterOrEq: push(intCell(left >= right)); return;
-    default: badCode();
     }
-    push(ltyp == 0 && rtyp == 0 ? intCell(floorToPlat(result)) : realCell(nanRule(result, left)));
+    push(l.typ == 0 && r.typ == 0 ? intCell(floorToPlat(result)) : realCell(nanRule(result, left)));
 }
 
 void negateTop() {
@@ -116,7 +93,7 @@ void store() {
     if (dest.typ != 0)
         dest.hodn.real = val;
     else if (c.typ != 0)
-        chyba("Nekompatibita typu", 0);
+        typeClash();
     else
         dest.hodn.cele = floorToPlat(val);  // val is whole: the floor is the truncation
 }
@@ -152,15 +129,6 @@ void readNumber(PlatInt kind) {
 
 }  // namespace
 
-void Run() {
-    ic = 0;
-    v = -1;
-#ifndef PELUNK_PLAIN_RUN
-    if (RunFast()) return;  // the pre-decoded form, wherever the decoder can prove it exact
-#endif
-    ResumePlain(0);
-}
-
 void RunPlain() {
     ic = 0;
     v = -1;
@@ -170,16 +138,12 @@ void RunPlain() {
 void ResumePlain(PlatInt from) {
     PlatInt pc = from;  // local copy of ic, kept in a register
     for (;;) {
-        if (v + 1 > StackSize - 1) chyba("Preteceni zasobniku", 0);
+        if (v + 1 > StackSize - 1) stackOverflow();
         if (pc < 0 || pc >= CodeSize) badCode();
-#ifdef PELUNK_RECOVERABLE
-        if (--RunBudget < 0) throw ProcessEnd{2};
-#endif
-#ifdef PELUNK_COUNT_INSTRUCTIONS
-        ++ExecutedInstructions;
-#endif
+        if (StepsLeft >= 0 && StepsLeft-- == 0) stepLimitReached();
         const Instr instr = p[pc++];
-        switch (instr.typ) {
+        if (instr.typ < TA || instr.typ > TCF) badCode();
+        switch (instr.typ) {  // no default: -Wswitch names a missing opcode
         case TA:
         case TC: push(intCell(instr.opd.hodn.cele)); break;
         case BOP: binaryOp(instr.opd.hodn.cele); break;
@@ -196,21 +160,6 @@ void ResumePlain(PlatInt from) {
         case CP: push(top()); break;
         case DEL: pop(); break;
         case TCF: push(realCell(instr.opd.hodn.real)); break;
-        default: badCode();
         }
     }
 }
-
-#ifdef PELUNK_COUNT_INSTRUCTIONS
-long long ExecutedInstructions = 0;
-#endif
-
-#ifdef PELUNK_RECOVERABLE
-long long RunBudget = 0;
-
-void ResetVm() {
-    for (cislo& c : z) c = cislo{};
-    for (cislo& c : m) c = cislo{};
-    v = -1;
-}
-#endif

@@ -1,0 +1,28 @@
+// The error reporters and the end of the process. Every diagnostic of the system goes
+// through chyba or Chyba; neither returns.
+#pragma once
+#include "base/platint.h"
+
+// Prints st (with " (radek rad)" unless rad is 0), closes the source and ends with status 1.
+[[noreturn]] PlatInt chyba(const char* st, PlatInt rad);
+
+// Prints "identifikator id: txt", then an empty line, and ends as chyba does.
+[[noreturn]] void Chyba(const char* id, const char* txt);
+
+// Flushes standard output and gives the status to end with: status itself, or 1 when the
+// output could not be written (said on standard error, the only channel left).
+int outputStatus(int status);
+
+// The exit status of a run stopped by its step limit: neither success nor a diagnostic.
+inline constexpr int StepLimitStatus = 3;
+
+// Says on standard error that the run was stopped after `steps` instructions and ends with
+// StepLimitStatus (standard output as outputStatus judges it).
+[[noreturn]] void endAtStepLimit(long long steps);
+
+#ifdef PELUNK_RECOVERABLE
+// The fuzz build: instead of ending the process, the reporters throw this to the harness.
+struct ProcessEnd {
+    int status;
+};
+#endif

@@ -1,0 +1,58 @@
+// How the runner (vm/runner.cpp) goes from one operation to the next: by computed goto
+// where the compiler offers it (one indirect jump per handler, which the processor predicts
+// per site), or by a switch in a loop (PELUNK_FAST_SWITCH, and compilers without labels as
+// values). A handler is written once, `HANDLER(name) { ...; NEXT(); }`, for both.
+//
+// STEP_CHECK() runs before every dispatch: empty, or in a build that counts steps
+// (PELUNK_RECOVERABLE) the payment of the group that starts at op (vm/runner.cpp).
+#pragma once
+
+#if defined(__GNUC__) && !defined(PELUNK_FAST_SWITCH)
+#define PELUNK_COMPUTED_GOTO 1
+#define HANDLER(name) L##name:
+#define DISPATCH()       \
+    do {                 \
+        STEP_CHECK();    \
+        goto* op->label; \
+    } while (0)
+#define NEXT()      \
+    do {            \
+        ++op;       \
+        DISPATCH(); \
+    } while (0)
+#define JUMP_TO(t)  \
+    do {            \
+        op = (t);   \
+        DISPATCH(); \
+    } while (0)
+// The loop head: every operation learns its handler's address, then the first one runs.
+#define DISPATCH_BEGIN()                                                                \
+    static const void* const labels[] = {FAST_OPS(FAST_OP_LABEL)};                      \
+    static_assert(std::size(labels) == FastCodeCount, "one handler per operation");     \
+    for (int o = 0; o < opCount; ++o) ops[o].label = labels[ops[o].code];               \
+    DISPATCH();
+#define FAST_OP_LABEL(name) &&L##name,
+#define DISPATCH_END()
+#else
+#define PELUNK_COMPUTED_GOTO 0
+#define HANDLER(name) case Op##name:
+// Every handler ends in a continue of the loop around the switch.
+#define NEXT()    \
+    {             \
+        ++op;     \
+        continue; \
+    }
+#define JUMP_TO(t) \
+    {              \
+        op = (t);  \
+        continue;  \
+    }
+#define DISPATCH_BEGIN() \
+    for (;;) {           \
+        STEP_CHECK();    \
+        switch (op->code) {
+#define DISPATCH_END()                                \
+    case FastCodeCount: return nullptr; /* never emitted */ \
+        }                                             \
+        }
+#endif

@@ -1,0 +1,65 @@
+// The machine's state, its conversions and the ends of a run.
+#include "vm/machine.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "report/report.h"
+#include "vm/fast_output.h"
+
+cislo z[StackSize];
+PlatInt v = -1;
+long long StepsLeft = -1;
+long long StepLimit = -1;
+
+PlatInt floorToPlat(float x) {
+    // Every float of magnitude 2^63 or more is a multiple of 2^40, so its low 32 bits are 0;
+    // infinities and NaN give 0 as well.
+    const float f = std::floor(x);
+    if (!(std::fabs(f) < 0x1p63f)) return 0;
+    return wrap(static_cast<std::uint32_t>(static_cast<std::uint64_t>(static_cast<std::int64_t>(f))));
+}
+
+void limitSteps(long long limit) {
+    StepLimit = limit;
+    StepsLeft = limit;
+}
+
+void stackOverflow() {
+    flushOut();
+    chyba("Preteceni zasobniku", 0);
+}
+
+void divisionByZero() {
+    flushOut();
+    chyba("deleni nulou", 0);
+}
+
+void badAddress() {
+    flushOut();
+    chyba("Prilis mnoho promenych", 0);
+}
+
+void typeClash() {
+    flushOut();
+    chyba("Nekompatibita typu", 0);
+}
+
+void badCode() {
+    flushOut();
+    chyba("Chybny kod", 0);
+}
+
+void stepLimitReached() {
+    flushOut();
+    endAtStepLimit(StepLimit);
+}
+
+#ifdef PELUNK_RECOVERABLE
+void ResetVm() {
+    for (cislo& c : z) c = cislo{};
+    for (cislo& c : m) c = cislo{};
+    v = -1;
+    limitSteps(-1);
+}
+#endif
