@@ -21,8 +21,8 @@ enum TypInstr { TA, TC, BOP, UNM, DR, ST, IFJ, JU, WRT, RD, STOP, CP, DEL, TCF }
 
 enum Operator { Plus, Minus, Times, Divide, Eq, NotEq, Less, Greater, LessOrEq, GreaterOrEq };
 
-inline constexpr const char* oopp[] = {"Plus", "Minus", "Times",   "Divide",   "Eq",
-                                       "NotEq", "Less", "Greater", "LessOrEq", "GreaterOrEq"};
+inline constexpr const char* oopp[] = {"Plus",  "Minus", "Times",   "Divide",   "Eq",
+                                       "NotEq", "Less",  "Greater", "LessOrEq", "GreaterOrEq"};
 static_assert(std::size(oopp) == GreaterOrEq + 1, "oopp follows Operator");
 
 struct Instr {
@@ -37,10 +37,10 @@ extern PlatInt ic;  // next free slot; later the instruction pointer
 
 PlatInt Gener(TypInstr ti, PlatInt opd);  // appends, returns the slot it used
 PlatInt GenerF(TypInstr ti, float opd);
-void GenTR(const char* id);              // appends the load of a variable: TA address, DR
+void GenTR(const char* id);  // appends the load of a variable: TA address, DR
 PlatInt GetIC();
-void PutIC(PlatInt adr);                 // points the jump in slot adr at ic
-void Print();                            // the listing of the store, up to its STOP
+void PutIC(PlatInt adr);  // points the jump in slot adr at ic
+void Print();             // the listing of the store, up to its STOP
 
 #ifdef PELUNK_RECOVERABLE
 void ResetCode();

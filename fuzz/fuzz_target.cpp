@@ -24,9 +24,9 @@
 #include <vector>
 
 #include "driver/driver.h"
-#include "report/report.h"
 #include "fuzz/program_gen.h"
 #include "lexer/lexer.h"
+#include "report/report.h"
 #include "symbols/symbols.h"
 #include "translator/translator.h"
 #include "vm/vm.h"
@@ -158,7 +158,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string input;
     gen::Source(data, size).build(program, input);
     // PELUNK_FUZZ_SHOW=1 prints the generated case, to turn a crash into a golden case.
-    if (std::getenv("PELUNK_FUZZ_SHOW") != nullptr) std::fprintf(stderr, "%s\n--- input:\n%s\n---\n", program.c_str(), input.c_str());
+    if (std::getenv("PELUNK_FUZZ_SHOW") != nullptr)
+        std::fprintf(stderr, "%s\n--- input:\n%s\n---\n", program.c_str(), input.c_str());
     writeFile(sourceFile, reinterpret_cast<const std::uint8_t*>(program.data()), program.size());
     writeFile(inputFile, reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
 #else

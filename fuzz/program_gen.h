@@ -56,16 +56,17 @@ private:
     std::string anyVar() { return reals > 0 && pick(2) == 0 ? "r" + std::to_string(pick(reals)) : intVar(); }
 
     std::string intLiteral() {
-        static const char* const edges[] = {"0",     "1",     "2",        "32767",    "32768",     "65535",
-                                            "65536", "300",   "16777216", "16777217", "2147483647", "2147483648",
-                                            "4294967295", "99999999999"};
+        static const char* const edges[] = {"0",          "1",          "2",          "32767",      "32768",
+                                            "65535",      "65536",      "300",        "16777216",   "16777217",
+                                            "2147483647", "2147483648", "4294967295", "99999999999"};
         if (pick(3) == 0) return edges[pick(static_cast<int>(sizeof edges / sizeof edges[0]))];
         return std::to_string(bits(pick(2) == 0 ? 4 : 16));
     }
 
     std::string realLiteral() {
-        static const char* const edges[] = {"0.0", "0.5", "2.5", "1e38", "3.4e38", "1e39", "1e-45", "1e-50",
-                                            "0e999", "1e999", "16777217.0", "2147483648.0", "1.5E+2", "2.5e-3"};
+        static const char* const edges[] = {"0.0",        "0.5",          "2.5",    "1e38",  "3.4e38",
+                                            "1e39",       "1e-45",        "1e-50",  "0e999", "1e999",
+                                            "16777217.0", "2147483648.0", "1.5E+2", "2.5e-3"};
         if (pick(2) == 0) return edges[pick(static_cast<int>(sizeof edges / sizeof edges[0]))];
         return std::to_string(bits(8)) + "." + std::to_string(bits(6));
     }
@@ -85,7 +86,11 @@ private:
         case 0: s += anyVar(); break;
         case 1: s += intLiteral(); break;
         case 2: s += realLiteral(); break;
-        case 3: s += "("; expression(s, depth + 1); s += ")"; break;
+        case 3:
+            s += "(";
+            expression(s, depth + 1);
+            s += ")";
+            break;
         default:
             if (pick(16) == 0) s += "undeclared";  // a diagnostic in the middle of good code
             else s += intVar();

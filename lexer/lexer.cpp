@@ -4,17 +4,17 @@
 
 #include <cmath>
 
+// clang-format off: the table is laid out four rows to a line
 const TabRow Tab[TabRows] = {
-    {"if", Kif},         {"then", Kthen},       {"else", Kelse},     {"for", Kfor},
-    {"to", Kto},         {"downto", Kdownto},   {"do", Kdo},         {"var", Kvar},
-    {"begin", Kbegin},   {"end", Kend},         {"read", Kread},     {"write", Kwrite},
-    {"readln", Kreadln}, {"writeln", Kwriteln}, {"real", Kreal},     {"integer", Kinteger},
-    {"=", Sequal},       {":=", Sassign},       {":", S2dot},        {"(", Sleft},
-    {")", Sright},       {"+", Splus},          {"-", Sminus},       {"<", Sless},
-    {">", Sgreat},       {"<=", Slessoreq},     {">=", Sgreatoreq},  {"<>", Snon},
-    {",", Scarka},       {";", Sstrednik},      {".", Sdot},         {"*", Smal},
-    {"/", Sdiv},         {nullptr, IDENT},
+    {"if", Kif},           {"then", Kthen},    {"else", Kelse},     {"for", Kfor},         {"to", Kto},
+    {"downto", Kdownto},   {"do", Kdo},        {"var", Kvar},       {"begin", Kbegin},     {"end", Kend},
+    {"read", Kread},       {"write", Kwrite},  {"readln", Kreadln}, {"writeln", Kwriteln}, {"real", Kreal},
+    {"integer", Kinteger}, {"=", Sequal},      {":=", Sassign},     {":", S2dot},          {"(", Sleft},
+    {")", Sright},         {"+", Splus},       {"-", Sminus},       {"<", Sless},          {">", Sgreat},
+    {"<=", Slessoreq},     {">=", Sgreatoreq}, {"<>", Snon},        {",", Scarka},         {";", Sstrednik},
+    {".", Sdot},           {"*", Smal},        {"/", Sdiv},         {nullptr, IDENT},
 };
+// clang-format on
 
 PlatInt Token = 0;
 LexTab LexATab = NONE;
@@ -55,10 +55,8 @@ int readChar() {
     int c = fromFile();
     if (c == '\r') {
         const int d = fromFile();
-        if (d == '\n')
-            c = d;
-        else
-            ahead = d;
+        if (d == '\n') c = d;
+        else ahead = d;
     }
     if (c == EOF) atEnd = true;
     return c;
@@ -88,9 +86,8 @@ PlatInt appendDigit(PlatInt value, int c) { return wrapAdd(wrapMul(value, 10), d
 
 // 10 to the power n, exact up to 10^22, then the nearest double (or infinity).
 double powerOfTen(PlatInt n) {
-    static constexpr double exact[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    static constexpr double exact[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     if (n >= 0 && n <= 22) return exact[n];
     return std::pow(10.0, static_cast<double>(n));
 }
@@ -156,22 +153,50 @@ PlatInt NextToken() {
                 stav = 3;
                 break;
             }
+            // clang-format off: one line per kind of start character
             switch (c) {
-            case '+': case '-': case ')': case '=': case ';':
-            case '.': case ',': case '*': case '/':
+            case '+':
+            case '-':
+            case ')':
+            case '=':
+            case ';':
+            case '.':
+            case ',':
+            case '*':
+            case '/':
                 StrSmaz(LexASpec);
                 ChrPis(LexASpec, c);
                 stav = 9;
                 break;
-            case '(': StrSmaz(LexASpec); ChrPis(LexASpec, c); stav = 15; break;
-            case '<': StrSmaz(LexASpec); ChrPis(LexASpec, c); stav = 18; break;
-            case '>': StrSmaz(LexASpec); ChrPis(LexASpec, c); stav = 19; break;
-            case ':': StrSmaz(LexASpec); ChrPis(LexASpec, c); stav = 10; break;
+            case '(':
+                StrSmaz(LexASpec);
+                ChrPis(LexASpec, c);
+                stav = 15;
+                break;
+            case '<':
+                StrSmaz(LexASpec);
+                ChrPis(LexASpec, c);
+                stav = 18;
+                break;
+            case '>':
+                StrSmaz(LexASpec);
+                ChrPis(LexASpec, c);
+                stav = 19;
+                break;
+            case ':':
+                StrSmaz(LexASpec);
+                ChrPis(LexASpec, c);
+                stav = 10;
+                break;
             case '{': stav = 12; break;
-            case '\'': StrSmaz(LexAStr); stav = 2; break;
+            case '\'':
+                StrSmaz(LexAStr);
+                stav = 2;
+                break;
             case EOF: return TkEof;
             default: return TkError;  // the character is consumed
             }
+            // clang-format on
             break;
         case 1:  // in an identifier
             if (isLetter(c) || isDigit(c)) {
@@ -249,10 +274,8 @@ PlatInt NextToken() {
                 exp = appendDigit(exp, c);
                 break;
             }
-            if (expsign == 1)
-                LexAFloat = powerOfTen(exp) * LexAFloat;
-            else
-                LexAFloat = std::pow(0.1, static_cast<double>(exp)) * LexAFloat;
+            if (expsign == 1) LexAFloat = powerOfTen(exp) * LexAFloat;
+            else LexAFloat = std::pow(0.1, static_cast<double>(exp)) * LexAFloat;
             pushBack(c);
             return TkReal;
         case 9:  // a special symbol is complete
@@ -301,8 +324,7 @@ PlatInt NextToken() {
                 stav = 16;
             }
             break;
-        default:
-            return TkError;  // no other state is ever entered
+        default: return TkError;  // no other state is ever entered
         }
     }
 }

@@ -15,10 +15,8 @@ int outputStatus(int status) {
 }
 
 PlatInt chyba(const char* st, PlatInt rad) {
-    if (rad != 0)
-        std::printf("%s (radek %d)\n", st, static_cast<int>(rad));
-    else
-        std::printf("%s\n", st);
+    if (rad != 0) std::printf("%s (radek %d)\n", st, static_cast<int>(rad));
+    else std::printf("%s\n", st);
     DoneLexAn();
 #ifdef PELUNK_RECOVERABLE
     throw ProcessEnd{1};

@@ -13,8 +13,8 @@ public:
 
     std::string ident;  // the entry's own copy of the identifier
     DruhId druh;
-    PlatInt hodn;       // the address
-    PrvekTab* dalsi;    // the entry declared just before this one
+    PlatInt hodn;     // the address
+    PrvekTab* dalsi;  // the entry declared just before this one
 };
 
 extern PrvekTab* TabSym;  // the newest entry

@@ -1,10 +1,11 @@
 // The code store: emission, back-patching, its limit and the listing. The store is global;
 // every test starts it over by setting ic to 0.
+#include "code/code.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "code/code.h"
 #include "symbols/symbols.h"
 #include "tests/test_support.h"
 

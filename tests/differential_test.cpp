@@ -17,8 +17,8 @@
 
 #include "driver/driver.h"
 #include "lexer/lexer.h"
-#include "tests/program_generator.h"
 #include "report/report.h"
+#include "tests/program_generator.h"
 #include "vm/vm.h"
 
 namespace fs = std::filesystem;

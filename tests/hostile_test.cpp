@@ -168,8 +168,8 @@ TEST_F(Hostile, HugeTokens) {
 
     // Integer literals wrap in the platform int; reals beyond single precision print as inf
     // or 0; the digits of a number are read whole, however many.
-    expectRun("integer", "begin writeln(" + repeat("1", Million) + ") end.",
-              Width == 16 ? "29127\n" : "-954437177\n", 0);
+    expectRun("integer", "begin writeln(" + repeat("1", Million) + ") end.", Width == 16 ? "29127\n" : "-954437177\n",
+              0);
     expectRun("leading_zeros", "begin writeln(" + repeat("0", Million) + "7) end.", "7\n", 0);
     expectRun("huge_real", "begin writeln(1e999999, ' ', 1e39, ' ', -1e999999) end.", "inf inf -inf\n", 0);
     expectRun("tiny_real", "begin writeln(1e-999999, ' ', 1e-50) end.", "0.000000 0.000000\n", 0);
@@ -204,8 +204,9 @@ TEST_F(Hostile, BinaryJunk) {
 // Numbers of a million digits on standard input: read as the formatted reads do, in time.
 TEST_F(Hostile, HugeInput) {
     const fs::path input = write("huge.in", "7 0." + repeat("0", Million) + "1e1000000 " + repeat("9", Million) + " x");
-    const fs::path source = write("huge.pas", "var n: integer; r: real; begin read(n); writeln(n); read(r); writeln(r); "
-                                              "read(n); read(n); writeln('done') end.");
+    const fs::path source = write("huge.pas",
+                                  "var n: integer; r: real; begin read(n); writeln(n); read(r); writeln(r); "
+                                  "read(n); read(n); writeln('done') end.");
     const Outcome o = run(source, "< '" + input.string() + "'");
     EXPECT_EQ(o.out.substr(0, 11), "7\n0.100000\n");
     EXPECT_EQ(o.out.substr(o.out.size() - 5), "done\n");
@@ -218,8 +219,8 @@ TEST_F(Hostile, UnusableSource) {
         fs::path source;
         const char* out;
     } cases[] = {
-        {dir, "Chyba pri otevirani souboru\n"},                         // a directory
-        {"", "Chyba pri otevirani souboru\n"},                          // an empty name
+        {dir, "Chyba pri otevirani souboru\n"},                             // a directory
+        {"", "Chyba pri otevirani souboru\n"},                              // an empty name
         {dir / std::string(100000, 'n'), "Chyba pri otevirani souboru\n"},  // far too long a name
         {"/dev/null", "prazdny soubor\n"},
     };
@@ -276,7 +277,8 @@ TEST_F(Hostile, BrokenStreams) {
     }
     // A reader that goes away early: the writes fail, no signal ends the program.
     {
-        const fs::path source = write("pipe.pas", "var i: integer; begin for i := 1 to 30000 do writeln('many lines') end.");
+        const fs::path source =
+            write("pipe.pas", "var i: integer; begin for i := 1 to 30000 do writeln('many lines') end.");
         const std::string command = "{ timeout " + std::to_string(HangSeconds) + " '" PELUNK_PROGRAM "' '" +
                                     source.string() + "' < /dev/null 2> '" + (dir / "stderr").string() +
                                     "'; echo $? > '" + (dir / "status").string() + "'; } | head -c 1 > /dev/null";

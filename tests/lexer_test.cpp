@@ -1,11 +1,12 @@
 // The scanner: token classes, symbols, lexemes and line counting.
+#include "lexer/lexer.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "lexer/lexer.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -72,21 +73,22 @@ TEST(NextToken, IdentifiersAndKeywords) {
     expectScans({
         {"x:=1", {id("x"), sym(Sassign, ":="), num(1), eof}},
         {"BEGIN Begin begin", {kw(Kbegin, "begin"), kw(Kbegin, "begin"), kw(Kbegin, "begin"), eof}},
-        {"Suma SUMA beginx end1 do_ _X9", {id("suma"), id("suma"), id("beginx"), id("end1"), id("do_"), id("_x9"), eof}},
+        {"Suma SUMA beginx end1 do_ _X9",
+         {id("suma"), id("suma"), id("beginx"), id("end1"), id("do_"), id("_x9"), eof}},
         {"VAR If THEN Else FOR To DownTo Do bEGIN End WRITE Read WriteLn READLN Integer REAL",
          {kw(Kvar, "var"), kw(Kif, "if"), kw(Kthen, "then"), kw(Kelse, "else"), kw(Kfor, "for"), kw(Kto, "to"),
           kw(Kdownto, "downto"), kw(Kdo, "do"), kw(Kbegin, "begin"), kw(Kend, "end"), kw(Kwrite, "write"),
-          kw(Kread, "read"), kw(Kwriteln, "writeln"), kw(Kreadln, "readln"), kw(Kinteger, "integer"),
-          kw(Kreal, "real"), eof}},
+          kw(Kread, "read"), kw(Kwriteln, "writeln"), kw(Kreadln, "readln"), kw(Kinteger, "integer"), kw(Kreal, "real"),
+          eof}},
     });
 }
 
 TEST(NextToken, Symbols) {
     expectScans({
         {"+ - ) = ; . , * / ( < > :",
-         {sym(Splus, "+"), sym(Sminus, "-"), sym(Sright, ")"), sym(Sequal, "="), sym(Sstrednik, ";"),
-          sym(Sdot, "."), sym(Scarka, ","), sym(Smal, "*"), sym(Sdiv, "/"), sym(Sleft, "("), sym(Sless, "<"),
-          sym(Sgreat, ">"), sym(S2dot, ":"), eof}},
+         {sym(Splus, "+"), sym(Sminus, "-"), sym(Sright, ")"), sym(Sequal, "="), sym(Sstrednik, ";"), sym(Sdot, "."),
+          sym(Scarka, ","), sym(Smal, "*"), sym(Sdiv, "/"), sym(Sleft, "("), sym(Sless, "<"), sym(Sgreat, ">"),
+          sym(S2dot, ":"), eof}},
         {":= <= <> >=", {sym(Sassign, ":="), sym(Slessoreq, "<="), sym(Snon, "<>"), sym(Sgreatoreq, ">="), eof}},
         {"a<>b;a<=b;a>=b",
          {id("a"), sym(Snon, "<>"), id("b"), sym(Sstrednik, ";"), id("a"), sym(Slessoreq, "<="), id("b"),
@@ -129,8 +131,9 @@ TEST(NextToken, RealValues) {
         double value;
         PlatInt intPart;
     } cases[] = {
-        {"3.25", 3.25, 3},  {"0.125", 0.125, 0}, {"2.5e-3", 0.0025, 2},  {"1E2", 100.0, 1},    {"1e+2", 100.0, 1},
-        {"12.5e1", 125, 12}, {"7e0", 7.0, 7},    {"0.5E-1", 0.05, 0},    {"1.0000001", 1.0000001, 1},
+        {"3.25", 3.25, 3}, {"0.125", 0.125, 0}, {"2.5e-3", 0.0025, 2},
+        {"1E2", 100.0, 1}, {"1e+2", 100.0, 1},  {"12.5e1", 125, 12},
+        {"7e0", 7.0, 7},   {"0.5E-1", 0.05, 0}, {"1.0000001", 1.0000001, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.src);
@@ -189,8 +192,14 @@ TEST(NextToken, UnexpectedCharacters) {
     using namespace std::string_literals;
     expectScans({
         {"[ ! \" } ?", {err, err, err, err, err, eof}},
-        {"a\xff" "b", {id("a"), err, id("b"), eof}},  // the scanner goes on after it
-        {"'a\xff" "b'", {str("a\xff" "b"), eof}},
+        {"a\xff"
+         "b",
+         {id("a"), err, id("b"), eof}},  // the scanner goes on after it
+        {"'a\xff"
+         "b'",
+         {str("a\xff"
+              "b"),
+          eof}},
         {"'a\0b'"s, {str("ab"), eof}},  // NUL is never appended
         {"a\0b"s, {id("a"), err, id("b"), eof}},
         {"a\r\nb\r\n", {id("a"), id("b"), eof}},
@@ -221,8 +230,15 @@ TEST(NextToken, LineCounting) {
         {"a\nb\n", {{TkIdent, 1}, {TkIdent, 2}, {TkEof, 3}}},
         {"x", {{TkIdent, 1}, {TkEof, 1}}},
         // A newline pushed back after a token is counted once, when it is read again.
-        {"1\n:\n<\n(\n2.5\n's'\nx", {{TkInt, 1}, {TkSymbol, 2}, {TkSymbol, 3}, {TkSymbol, 4}, {TkReal, 5},
-                                     {TkString, 6}, {TkIdent, 7}, {TkEof, 7}}},
+        {"1\n:\n<\n(\n2.5\n's'\nx",
+         {{TkInt, 1},
+          {TkSymbol, 2},
+          {TkSymbol, 3},
+          {TkSymbol, 4},
+          {TkReal, 5},
+          {TkString, 6},
+          {TkIdent, 7},
+          {TkEof, 7}}},
         {"{\n\n}x", {{TkIdent, 3}, {TkEof, 3}}},
         {"(*\n\n*)x", {{TkIdent, 3}, {TkEof, 3}}},
         {"(*\n*\n**\n*)x", {{TkIdent, 4}, {TkEof, 4}}},
@@ -248,10 +264,18 @@ TEST(Tab, LookUps) {
         LexTab symbol;
         const char* lowered;
     } cases[] = {
-        {"begin", Kbegin, Kbegin, "begin"}, {"BeGiN", Kbegin, Kbegin, "begin"}, {"Suma", IDENT, UNKNOW, "suma"},
-        {"x1_Y", IDENT, UNKNOW, "x1_y"},    {"<=", Slessoreq, Slessoreq, "<="}, {">=", Sgreatoreq, Sgreatoreq, ">="},
-        {"<>", Snon, Snon, "<>"},           {":", S2dot, S2dot, ":"},           {":=", Sassign, Sassign, ":="},
-        {"?", IDENT, UNKNOW, "?"},          {"", IDENT, UNKNOW, ""},            {"begin ", IDENT, UNKNOW, "begin "},
+        {"begin", Kbegin, Kbegin, "begin"},
+        {"BeGiN", Kbegin, Kbegin, "begin"},
+        {"Suma", IDENT, UNKNOW, "suma"},
+        {"x1_Y", IDENT, UNKNOW, "x1_y"},
+        {"<=", Slessoreq, Slessoreq, "<="},
+        {">=", Sgreatoreq, Sgreatoreq, ">="},
+        {"<>", Snon, Snon, "<>"},
+        {":", S2dot, S2dot, ":"},
+        {":=", Sassign, Sassign, ":="},
+        {"?", IDENT, UNKNOW, "?"},
+        {"", IDENT, UNKNOW, ""},
+        {"begin ", IDENT, UNKNOW, "begin "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);

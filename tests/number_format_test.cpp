@@ -42,8 +42,8 @@ struct Checker {
 };
 
 TEST(NumberFormat, IntegersAsPrintfD) {
-    std::vector<int> values = {0, 1, -1, INT_MAX, INT_MIN, INT_MAX - 1, INT_MIN + 1, 32767, 32768, -32768, -32769,
-                               65535, 65536, 16777216, -16777216, 16777217};
+    std::vector<int> values = {0,     1,      -1,     INT_MAX, INT_MIN, INT_MAX - 1, INT_MIN + 1, 32767,
+                               32768, -32768, -32769, 65535,   65536,   16777216,    -16777216,   16777217};
     for (long long p = 1; p <= 1000000000; p *= 10)
         for (const long long d : {-1, 0, 1}) {
             values.push_back(static_cast<int>(p + d));
@@ -65,8 +65,8 @@ TEST(NumberFormat, SpecialRealsAsPrintfF) {
                           -FLT_TRUE_MIN, 0.0000005f, 0.0000015f, 0.5f, 1.0e-7f, 2.5f, 1.0e38f, 16777217.0f})
         check.real(x);
     // NaNs: quiet and signalling, both signs, with payloads.
-    for (const std::uint32_t bits : {0x7fc00000u, 0xffc00000u, 0x7f800001u, 0xff800001u, 0x7fffffffu, 0xffffffffu,
-                                     0x7fa00000u, 0xffa5a5a5u})
+    for (const std::uint32_t bits :
+         {0x7fc00000u, 0xffc00000u, 0x7f800001u, 0xff800001u, 0x7fffffffu, 0xffffffffu, 0x7fa00000u, 0xffa5a5a5u})
         check.real(std::bit_cast<float>(bits));
     EXPECT_EQ(viaFormat(-NAN), "-nan");
     EXPECT_EQ(viaFormat(NAN), "nan");

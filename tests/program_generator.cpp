@@ -13,14 +13,14 @@ const char* const realVars[] = {"x", "y", "w"};
 const char* const loopVars[] = {"i", "j", "k"};
 
 // Integers near 0, near the 16-bit limits, near 2^24 and near the 32-bit limits.
-const char* const intLiterals[] = {"0",        "1",        "2",        "3",        "7",          "10",
-                                   "100",      "255",      "300",      "1000",     "4096",       "32767",
-                                   "32768",    "65535",    "65536",    "16777215", "16777216",   "16777217",
-                                   "16777219", "33554433", "2147483647", "46341",  "1048576"};
+const char* const intLiterals[] = {"0",        "1",        "2",          "3",        "7",        "10",
+                                   "100",      "255",      "300",        "1000",     "4096",     "32767",
+                                   "32768",    "65535",    "65536",      "16777215", "16777216", "16777217",
+                                   "16777219", "33554433", "2147483647", "46341",    "1048576"};
 // Reals with ties at the sixth decimal, subnormal, huge and tiny ones.
-const char* const realLiterals[] = {"0.5",     "2.5",       "0.0078125", "0.0000005", "1.0e-40", "3.4e38",
-                                    "1.0e38",  "0.1",       "1e10",      "0.0",       "123.4567895",
-                                    "16777217.0", "0.3333333", "2.0000005", "1.5e-7",   "8388608.0"};
+const char* const realLiterals[] = {"0.5",       "2.5",       "0.0078125", "0.0000005", "1.0e-40",     "3.4e38",
+                                    "1.0e38",    "0.1",       "1e10",      "0.0",       "123.4567895", "16777217.0",
+                                    "0.3333333", "2.0000005", "1.5e-7",    "8388608.0"};
 
 const char* const divisors[] = {"2", "3", "7", "0.5", "1.0e-30", "3.0e30", "16777217", "x", "(n - 0.25)"};
 
@@ -57,7 +57,8 @@ struct Gen {
 
     std::string intFactor() {
         budget -= 2;
-        if (!active.empty() && chance(25)) return active[static_cast<std::size_t>(pick(static_cast<int>(active.size())))].var;
+        if (!active.empty() && chance(25))
+            return active[static_cast<std::size_t>(pick(static_cast<int>(active.size())))].var;
         if (chance(10)) return "n";
         if (chance(50)) return from(intVars);
         if (far && chance(3)) return "far";
@@ -213,10 +214,8 @@ struct Gen {
         const int items = 1 + pick(2);
         for (int it = 0; it < items; ++it) {
             if (it > 0) out += ", ";
-            if (far && chance(5))
-                out += "far";
-            else
-                out += chance(60) ? from(intVars) : from(realVars);
+            if (far && chance(5)) out += "far";
+            else out += chance(60) ? from(intVars) : from(realVars);
             budget -= 2;
         }
         out += ")";
@@ -280,9 +279,10 @@ struct Gen {
     }
 
     std::string input() {
-        static const char* const tokens[] = {"1", "-7", "32767", "32768", "-32769", "16777217", "2147483647",
-                                             "99999999999", "2.5", "-0.0", ".5", "1e5", "1.5e-3", "abc",
-                                             "12abc", "nan", "-inf", "0x1A", "+3", "-", "0.0078125", "1e39"};
+        static const char* const tokens[] = {"1",          "-7",          "32767",     "32768", "-32769", "16777217",
+                                             "2147483647", "99999999999", "2.5",       "-0.0",  ".5",     "1e5",
+                                             "1.5e-3",     "abc",         "12abc",     "nan",   "-inf",   "0x1A",
+                                             "+3",         "-",           "0.0078125", "1e39"};
         std::string in;
         const int count = pick(12);
         for (int t = 0; t < count; ++t) {

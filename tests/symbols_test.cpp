@@ -1,12 +1,13 @@
 // The symbol table: addresses in declaration order, the newest-first list, lookups and the
 // two diagnostics. The table is global and never emptied, so every test declares names of
 // its own (or declares inside a death test, whose child throws its table away).
+#include "symbols/symbols.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
-#include "symbols/symbols.h"
 #include "tests/test_support.h"
 
 TEST(SymbolTable, FreshTableHandsOutAddressesFromZero) {

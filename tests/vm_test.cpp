@@ -1,6 +1,8 @@
 // The interpreter, on hand-built code stores: typed arithmetic through single precision,
 // loads and stores with their type rules, jumps, output, input and the run-time
 // diagnostics. The store and the memory are global; every test starts them over.
+#include "vm/vm.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,9 +11,8 @@
 #include <vector>
 
 #include "code/code.h"
-#include "tests/test_support.h"
 #include "code/image.h"
-#include "vm/vm.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -53,10 +54,8 @@ Value I(PlatInt i) { return {false, i, 0.0f}; }
 Value R(float r) { return {true, 0, r}; }
 
 void emitPush(const Value& x) {
-    if (x.isReal)
-        GenerF(TCF, x.r);
-    else
-        Gener(TC, x.i);
+    if (x.isReal) GenerF(TCF, x.r);
+    else Gener(TC, x.i);
 }
 
 void emitPrint(PlatInt adr) {

@@ -1,6 +1,6 @@
 // The program as a whole: "var" sections, declarations with their types, the main block.
-#include "report/report.h"
 #include "lexer/lexer.h"
+#include "report/report.h"
 #include "translator/translator.h"
 
 // Program -> Xprogram Slozenyprikaz "." end-of-file

@@ -1,6 +1,6 @@
 // Expressions, conditions and write items, emitted in postfix order while they are read.
-#include "report/report.h"
 #include "lexer/lexer.h"
+#include "report/report.h"
 #include "translator/translator.h"
 
 namespace {

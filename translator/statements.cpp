@@ -1,6 +1,6 @@
 // Statements: assignment, if, for, read, write, writeln, compound and empty statements.
-#include "report/report.h"
 #include "lexer/lexer.h"
+#include "report/report.h"
 #include "translator/translator.h"
 
 namespace {

@@ -56,8 +56,8 @@ struct Frame {
 bool isTarget[CodeSize];
 bool hasFrame[CodeSize];  // a state arrived by a jump, or the label was entered
 bool entered[CodeSize];
-Frame frames[CodeSize];   // at a jump target: the state it is entered with
-int label[CodeSize];      // at an entered jump target: its first operation
+Frame frames[CodeSize];  // at a jump target: the state it is entered with
+int label[CodeSize];     // at an entered jump target: its first operation
 
 struct Fixup {
     int op;
@@ -70,7 +70,7 @@ Entry st[StackSize + 1];
 int depth = 0;
 int pendingOrigin = -1;  // a clean point whose group has no operation yet
 int pendingDepth = 0;
-int group = -1;          // the operation that opened the group being decoded
+int group = -1;  // the operation that opened the group being decoded
 
 bool sameValue(const CellState& a, const CellState& b) {
     if (a.typ != b.typ) return false;
@@ -85,10 +85,8 @@ const cislo* constant(const CellState& s) {
     }
     cislo& c = pool[poolCount++];
     c.typ = s.typ;
-    if (s.typ == 0)
-        c.hodn.cele = s.k.cele;
-    else
-        c.hodn.real = s.k.real;
+    if (s.typ == 0) c.hodn.cele = s.k.cele;
+    else c.hodn.real = s.k.real;
     return &c;
 }
 
@@ -126,9 +124,7 @@ void pushEntry(const CellState& s, const cislo* src, bool synced) { st[depth++] 
 
 void pushConst(const CellState& s) { pushEntry(s, constant(s), false); }
 
-void pushSlot(std::uint8_t typ) {
-    pushEntry(CellState{typ, false, {}}, &z[depth], true);
-}
+void pushSlot(std::uint8_t typ) { pushEntry(CellState{typ, false, {}}, &z[depth], true); }
 
 void materialize(int pos) {
     Entry& e = st[pos];
@@ -278,8 +274,8 @@ int decodeBinary(int i, PlatInt op) {
             cislo* cell = &m[adr];
             materializeReaders(cell);
             // i := i + k; JU H: the step of a "for" loop
-            const bool step = op != Times && types == 0 && l.src == cell && r.s.known && fitsStep(r.s.k.cele) &&
-                              nextIs(i + 1, JU);
+            const bool step =
+                op != Times && types == 0 && l.src == cell && r.s.known && fitsStep(r.s.k.cele) && nextIs(i + 1, JU);
             if (step) {
                 materializeAll();
                 FastOp& o = emit(OpStepJump);
@@ -327,15 +323,11 @@ bool decodeStore(bool& live) {
     const cislo* src = val.src;
     if (cellType(adr) == 0) {
         // The integer goes through single precision on its way in.
-        if (val.s.known)
-            src = constant(intConst(floorToPlat(static_cast<float>(val.s.k.cele))));
-        else if (PELUNK_INT_BITS == 32)
-            code = OpMoveInt;
+        if (val.s.known) src = constant(intConst(floorToPlat(static_cast<float>(val.s.k.cele))));
+        else if (PELUNK_INT_BITS == 32) code = OpMoveInt;
     } else if (val.s.typ == 0) {
-        if (val.s.known)
-            src = constant(realConst(static_cast<float>(val.s.k.cele)));
-        else
-            code = OpToReal;
+        if (val.s.known) src = constant(realConst(static_cast<float>(val.s.k.cele)));
+        else code = OpToReal;
     }
     FastOp& o = emit(code);
     o.dst = cell;

@@ -10,10 +10,10 @@
 #if defined(__GNUC__) && !defined(PELUNK_FAST_SWITCH)
 #define PELUNK_COMPUTED_GOTO 1
 #define HANDLER(name) L##name:
-#define DISPATCH()       \
-    do {                 \
-        STEP_CHECK();    \
-        goto* op->label; \
+#define DISPATCH()        \
+    do {                  \
+        STEP_CHECK();     \
+        goto * op->label; \
     } while (0)
 #define NEXT()      \
     do {            \
@@ -26,10 +26,10 @@
         DISPATCH(); \
     } while (0)
 // The loop head: every operation learns its handler's address, then the first one runs.
-#define DISPATCH_BEGIN()                                                                \
-    static const void* const labels[] = {FAST_OPS(FAST_OP_LABEL)};                      \
-    static_assert(std::size(labels) == FastCodeCount, "one handler per operation");     \
-    for (int o = 0; o < opCount; ++o) ops[o].label = labels[ops[o].code];               \
+#define DISPATCH_BEGIN()                                                            \
+    static const void* const labels[] = {FAST_OPS(FAST_OP_LABEL)};                  \
+    static_assert(std::size(labels) == FastCodeCount, "one handler per operation"); \
+    for (int o = 0; o < opCount; ++o) ops[o].label = labels[ops[o].code];           \
     DISPATCH();
 #define FAST_OP_LABEL(name) &&L##name,
 #define DISPATCH_END()
@@ -51,8 +51,8 @@
     for (;;) {           \
         STEP_CHECK();    \
         switch (op->code) {
-#define DISPATCH_END()                                \
+#define DISPATCH_END()                                      \
     case FastCodeCount: return nullptr; /* never emitted */ \
-        }                                             \
+        }                                                   \
         }
 #endif

@@ -7,7 +7,8 @@
 #include "vm/machine.h"
 
 // The operations. Arithmetic and conditional jumps come in one variant per operand types,
-// II, IR, RI, RR (I integer, R real; left operand first).
+// II, IR, RI, RR (I integer, R real; left operand first), one line per family.
+// clang-format off
 #define FAST_OPS(X)                                                                                 \
     X(Copy) X(MoveInt) X(ToReal) X(NegInt) X(NegReal)                                               \
     X(AddII) X(AddIR) X(AddRI) X(AddRR) X(SubII) X(SubIR) X(SubRI) X(SubRR)                         \
@@ -18,27 +19,28 @@
     X(Compare) X(StepJump) X(Jump) X(JumpIfZero)                                                    \
     X(WriteInt) X(WriteReal) X(WriteText) X(WriteLine) X(ReadInt) X(ReadReal)                       \
     X(Stop) X(Overflow) X(BadAddress) X(TypeClash) X(Nop)
+// clang-format on
 
 #define FAST_OP_ENUM(name) Op##name,
 enum FastCode : std::uint8_t { FAST_OPS(FAST_OP_ENUM) FastCodeCount };
 #undef FAST_OP_ENUM
 
 struct FastOp {
-    const void* label;       // the handler, under computed goto
-    cislo* dst;              // the cell written
-    const cislo* a;          // the operands read, left first
+    const void* label;  // the handler, under computed goto
+    cislo* dst;         // the cell written
+    const cislo* a;     // the operands read, left first
     const cislo* b;
-    const FastOp* jump;      // the target of a jump
+    const FastOp* jump;  // the target of a jump
     FastCode code;
-    std::uint8_t typ;        // Compare: operand types (left * 2 + right); Stop: the depth
-    std::int16_t aux;        // Compare: the operator; WriteText: the string slot;
-                             // StepJump: the step; Stop: the index of the STOP
+    std::uint8_t typ;  // Compare: operand types (left * 2 + right); Stop: the depth
+    std::int16_t aux;  // Compare: the operator; WriteText: the string slot;
+                       // StepJump: the step; Stop: the index of the STOP
     // A group is a stretch of instructions that starts where the stack z is exactly the
     // plain loop's; its first operation records where, so that a run can be handed over
     // to the plain loop there.
-    std::int16_t depth;      // cells on the stack when the group below starts
-    std::int16_t origin;     // the first instruction of the group this operation opens, or -1
-    std::int16_t budget;     // instructions that group executes at least
+    std::int16_t depth;   // cells on the stack when the group below starts
+    std::int16_t origin;  // the first instruction of the group this operation opens, or -1
+    std::int16_t budget;  // instructions that group executes at least
 };
 
 // Every instruction emits at most one operation and every described value is copied to

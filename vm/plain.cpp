@@ -73,10 +73,8 @@ void binaryOp(PlatInt opd) {
 
 void negateTop() {
     cislo& t = top();
-    if (t.typ != 0)
-        t.hodn.real = -t.hodn.real;
-    else
-        t.hodn.cele = negate(t.hodn.cele);
+    if (t.typ != 0) t.hodn.real = -t.hodn.real;
+    else t.hodn.cele = negate(t.hodn.cele);
 }
 
 void load() {
@@ -90,12 +88,9 @@ void store() {
     const float val = toSingle(c);
     const PlatInt adr = pop().hodn.cele;
     cislo& dest = cell(adr);
-    if (dest.typ != 0)
-        dest.hodn.real = val;
-    else if (c.typ != 0)
-        typeClash();
-    else
-        dest.hodn.cele = floorToPlat(val);  // val is whole: the floor is the truncation
+    if (dest.typ != 0) dest.hodn.real = val;
+    else if (c.typ != 0) typeClash();
+    else dest.hodn.cele = floorToPlat(val);  // val is whole: the floor is the truncation
 }
 
 void writeItem(PlatInt what) {
@@ -105,10 +100,8 @@ void writeItem(PlatInt what) {
     }
     const cislo c = pop();
     if (what == 1) {
-        if (c.typ != 0)
-            std::printf("%f", static_cast<double>(c.hodn.real));
-        else
-            std::printf("%d", static_cast<int>(c.hodn.cele));
+        if (c.typ != 0) std::printf("%f", static_cast<double>(c.hodn.real));
+        else std::printf("%d", static_cast<int>(c.hodn.cele));
     } else if (c.hodn.cele >= 0 && c.hodn.cele < StringSlots) {
         std::fputs(string[c.hodn.cele].c_str(), stdout);
     }

@@ -110,47 +110,47 @@ void writeText(PlatInt slot) {
 #ifdef PELUNK_RECOVERABLE
 // A group is paid for as a whole when it starts; when the steps left cannot pay for all of
 // it, the run returns it, for the plain loop to take over at the group's first instruction.
-#define STEP_CHECK()                                 \
-    if (op->origin >= 0 && StepsLeft >= 0) {         \
-        if (StepsLeft < op->budget) {                \
-            flushOut();                              \
-            return op;                               \
-        }                                            \
-        StepsLeft -= op->budget;                     \
+#define STEP_CHECK()                         \
+    if (op->origin >= 0 && StepsLeft >= 0) { \
+        if (StepsLeft < op->budget) {        \
+            flushOut();                      \
+            return op;                       \
+        }                                    \
+        StepsLeft -= op->budget;             \
     }
 #else
 #define STEP_CHECK()
 #endif
 
-#define ARITH_INT(name, fn)                                          \
-    HANDLER(name) {                                                  \
-        setInt(op->dst, fn(op->a->hodn.cele, op->b->hodn.cele));     \
-        NEXT();                                                      \
+#define ARITH_INT(name, fn)                                      \
+    HANDLER(name) {                                              \
+        setInt(op->dst, fn(op->a->hodn.cele, op->b->hodn.cele)); \
+        NEXT();                                                  \
     }
-#define ARITH_REAL(name, LA, LB, rel)                                \
-    HANDLER(name) {                                                  \
-        const float x = LA(op->a);                                   \
-        const float y = LB(op->b);                                   \
-        setReal(op->dst, nanRule(x rel y, x));                                 \
-        NEXT();                                                      \
+#define ARITH_REAL(name, LA, LB, rel)          \
+    HANDLER(name) {                            \
+        const float x = LA(op->a);             \
+        const float y = LB(op->b);             \
+        setReal(op->dst, nanRule(x rel y, x)); \
+        NEXT();                                \
     }
-#define DIVIDE(name, LA, LB)                                         \
-    HANDLER(name) {                                                  \
-        const float x = LA(op->a);                                   \
-        const float y = LB(op->b);                                   \
-        if (y == 0.0f) divisionByZero();                         \
-        setReal(op->dst, nanRule(x / y, x));                                  \
-        NEXT();                                                      \
+#define DIVIDE(name, LA, LB)                 \
+    HANDLER(name) {                          \
+        const float x = LA(op->a);           \
+        const float y = LB(op->b);           \
+        if (y == 0.0f) divisionByZero();     \
+        setReal(op->dst, nanRule(x / y, x)); \
+        NEXT();                              \
     }
-#define JUMP_UNLESS(name, LA, LB, rel)                               \
-    HANDLER(name) {                                                  \
-        if (!(LA(op->a) rel LB(op->b))) JUMP_TO(op->jump);           \
-        NEXT();                                                      \
+#define JUMP_UNLESS(name, LA, LB, rel)                     \
+    HANDLER(name) {                                        \
+        if (!(LA(op->a) rel LB(op->b))) JUMP_TO(op->jump); \
+        NEXT();                                            \
     }
-#define JUMP_UNLESS_ALL(stem, rel)            \
-    JUMP_UNLESS(J##stem##II, asI, asI, rel)   \
-    JUMP_UNLESS(J##stem##IR, asI, asR, rel)   \
-    JUMP_UNLESS(J##stem##RI, asR, asI, rel)   \
+#define JUMP_UNLESS_ALL(stem, rel)          \
+    JUMP_UNLESS(J##stem##II, asI, asI, rel) \
+    JUMP_UNLESS(J##stem##IR, asI, asR, rel) \
+    JUMP_UNLESS(J##stem##RI, asR, asI, rel) \
     JUMP_UNLESS(J##stem##RR, asR, asR, rel)
 
 #if PELUNK_COMPUTED_GOTO
