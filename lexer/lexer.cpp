@@ -4,15 +4,17 @@
 
 #include <cmath>
 
-// clang-format off: the table is laid out four rows to a line
+// clang-format off
 const TabRow Tab[TabRows] = {
-    {"if", Kif},           {"then", Kthen},    {"else", Kelse},     {"for", Kfor},         {"to", Kto},
-    {"downto", Kdownto},   {"do", Kdo},        {"var", Kvar},       {"begin", Kbegin},     {"end", Kend},
-    {"read", Kread},       {"write", Kwrite},  {"readln", Kreadln}, {"writeln", Kwriteln}, {"real", Kreal},
-    {"integer", Kinteger}, {"=", Sequal},      {":=", Sassign},     {":", S2dot},          {"(", Sleft},
-    {")", Sright},         {"+", Splus},       {"-", Sminus},       {"<", Sless},          {">", Sgreat},
-    {"<=", Slessoreq},     {">=", Sgreatoreq}, {"<>", Snon},        {",", Scarka},         {";", Sstrednik},
-    {".", Sdot},           {"*", Smal},        {"/", Sdiv},         {nullptr, IDENT},
+    {"if", Kif},         {"then", Kthen},       {"else", Kelse},     {"for", Kfor},
+    {"to", Kto},         {"downto", Kdownto},   {"do", Kdo},         {"var", Kvar},
+    {"begin", Kbegin},   {"end", Kend},         {"read", Kread},     {"write", Kwrite},
+    {"readln", Kreadln}, {"writeln", Kwriteln}, {"real", Kreal},     {"integer", Kinteger},
+    {"=", Sequal},       {":=", Sassign},       {":", S2dot},        {"(", Sleft},
+    {")", Sright},       {"+", Splus},          {"-", Sminus},       {"<", Sless},
+    {">", Sgreat},       {"<=", Slessoreq},     {">=", Sgreatoreq},  {"<>", Snon},
+    {",", Scarka},       {";", Sstrednik},      {".", Sdot},         {"*", Smal},
+    {"/", Sdiv},         {nullptr, IDENT},
 };
 // clang-format on
 
@@ -153,46 +155,21 @@ PlatInt NextToken() {
                 stav = 3;
                 break;
             }
-            // clang-format off: one line per kind of start character
+            // One line per kind of start character.
+            // clang-format off
             switch (c) {
-            case '+':
-            case '-':
-            case ')':
-            case '=':
-            case ';':
-            case '.':
-            case ',':
-            case '*':
-            case '/':
+            case '+': case '-': case ')': case '=': case ';':
+            case '.': case ',': case '*': case '/':
                 StrSmaz(LexASpec);
                 ChrPis(LexASpec, c);
                 stav = 9;
                 break;
-            case '(':
-                StrSmaz(LexASpec);
-                ChrPis(LexASpec, c);
-                stav = 15;
-                break;
-            case '<':
-                StrSmaz(LexASpec);
-                ChrPis(LexASpec, c);
-                stav = 18;
-                break;
-            case '>':
-                StrSmaz(LexASpec);
-                ChrPis(LexASpec, c);
-                stav = 19;
-                break;
-            case ':':
-                StrSmaz(LexASpec);
-                ChrPis(LexASpec, c);
-                stav = 10;
-                break;
+            case '(': StrSmaz(LexASpec); ChrPis(LexASpec, c); stav = 15; break;
+            case '<': StrSmaz(LexASpec); ChrPis(LexASpec, c); stav = 18; break;
+            case '>': StrSmaz(LexASpec); ChrPis(LexASpec, c); stav = 19; break;
+            case ':': StrSmaz(LexASpec); ChrPis(LexASpec, c); stav = 10; break;
             case '{': stav = 12; break;
-            case '\'':
-                StrSmaz(LexAStr);
-                stav = 2;
-                break;
+            case '\'': StrSmaz(LexAStr); stav = 2; break;
             case EOF: return TkEof;
             default: return TkError;  // the character is consumed
             }

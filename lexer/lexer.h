@@ -8,44 +8,14 @@
 
 enum TokenKind { TkEof, TkError, TkIdent, TkInt, TkReal, TkString, TkSymbol };
 
-// clang-format off: keywords, then symbols, as the word table groups them
+// Keywords, then symbols, as the word table groups them.
+// clang-format off
 enum LexTab {
-    Kvar,
-    Kif,
-    Kthen,
-    Kelse,
-    Kfor,
-    Kto,
-    Kdownto,
-    Kdo,
-    Kbegin,
-    Kend,
-    Kwrite,
-    Kread,
-    Kwriteln,
-    Kreadln,
-    Kinteger,
-    Kreal,
-    IDENT,
-    Sequal,
-    Sleft,
-    Sright,
-    Sassign,
-    Splus,
-    Sminus,
-    Sless,
-    Sgreat,
-    Snon,
-    Slessoreq,
-    Sgreatoreq,
-    Sstrednik,
-    Scarka,
-    Sdot,
-    S2dot,
-    Smal,
-    Sdiv,
-    UNKNOW,
-    NONE
+    Kvar, Kif, Kthen, Kelse, Kfor, Kto, Kdownto, Kdo, Kbegin, Kend,
+    Kwrite, Kread, Kwriteln, Kreadln, Kinteger, Kreal, IDENT,
+    Sequal, Sleft, Sright, Sassign, Splus, Sminus, Sless, Sgreat, Snon,
+    Slessoreq, Sgreatoreq, Sstrednik, Scarka, Sdot, S2dot, Smal, Sdiv,
+    UNKNOW, NONE
 };
 // clang-format on
 
