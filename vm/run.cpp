@@ -1,18 +1,20 @@
-// Run: the one place that knows both loops and hands the run from one to the other.
+// Run: the one place that knows every loop and hands the run from one to the other.
+#include "base/recorder.h"
 #include "vm/fast_ops.h"
 #include "vm/vm.h"
+
+Engine RunEngine = Engine::Automatic;
 
 void Run() {
     ic = 0;
     v = -1;
-#ifndef PELUNK_RECOVERABLE
-    // A step limit counts every instruction: only the plain loop does.
-    if (StepsLeft >= 0) {
-        ResumePlain(0);
-        return;
-    }
+#ifdef PELUNK_RECOVERABLE
+    const bool plainOnly = recorder != nullptr || RunEngine == Engine::Plain;
+#else
+    // Watching and counting every step are the plain loop's.
+    const bool plainOnly = recorder != nullptr || StepsLeft >= 0 || RunEngine == Engine::Plain;
 #endif
-    if (!FastDecodes()) {
+    if (plainOnly || !FastDecodes()) {
         ResumePlain(0);
         return;
     }

@@ -3,8 +3,14 @@
 #pragma once
 #include "vm/machine.h"
 
-// Runs the store from instruction 0 to its STOP: in the pre-decoded form (vm/fast_ops.h)
-// when the decoder can prove it exact and no step limit is set, else in the plain loop.
+// Which loop runs the store. Automatic: the fastest that can prove it exact. Whatever is
+// chosen, a recorder or a step limit means the plain loop, which reports every step.
+enum class Engine { Automatic, Plain, Fast };
+extern Engine RunEngine;
+
+// Runs the store from instruction 0 to its STOP, as RunEngine and the store allow: in the
+// pre-decoded form (vm/fast_ops.h) when the decoder can prove it exact, else in the plain
+// loop.
 void Run();
 
 // The plain loop alone, the reference: from instruction 0 with an empty stack.

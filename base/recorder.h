@@ -1,0 +1,48 @@
+// What the stages report as they work, to one observer that is null unless an option asks
+// for it. The stages call it where something happens and never ask it anything back;
+// with no recorder set nothing is recorded and nothing is paid beyond one test.
+#pragma once
+#include <cstddef>
+#include <string>
+
+#include "base/platint.h"
+
+// A token as the scanner has just read it: its class and symbol (the scanner's TokenKind
+// and LexTab), its text as it stands in the source, the line, and its bytes [pos, end).
+struct TokenSeen {
+    int kind;
+    int symbol;
+    const std::string& text;
+    PlatInt line;
+    long pos;
+    long end;
+};
+
+struct Recorder {
+    virtual ~Recorder() = default;
+
+    // The translation.
+    virtual void token(const TokenSeen&) {}
+    virtual void enter(const char* /*rule*/) {}
+    virtual void leave(const char* /*rule*/) {}
+    virtual void declare(const std::string& /*name*/, PlatInt /*adr*/) {}
+    virtual void typed(const std::string& /*name*/, PlatInt /*adr*/, bool /*isReal*/) {}
+    virtual void emit(PlatInt /*at*/, PlatInt /*line*/) {}  // the instruction now in slot at
+    virtual void patch(PlatInt /*at*/, PlatInt /*target*/) {}
+
+    // The run.
+    virtual void start() {}
+    // The instruction at `at` has executed; `wrote` is the memory address it wrote, or -1.
+    virtual void step(PlatInt /*at*/, PlatInt /*wrote*/) {}
+    // A read of an integer (kind 0) or a real (kind 1): the characters it consumed, and
+    // whether they formed a number (the variable was written).
+    virtual void read(PlatInt /*kind*/, const std::string& /*consumed*/, bool /*matched*/) {}
+    virtual void output(const char* /*text*/, std::size_t /*length*/) {}
+
+    // The end, of the translation or of the run: a diagnostic as printed (without its line
+    // end), then the exit status. Nothing is recorded after finish.
+    virtual void diagnostic(const std::string& /*message*/) {}
+    virtual void finish(int /*status*/) {}
+};
+
+extern Recorder* recorder;
