@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "base/recorder.h"
+#include "lexer/lexer.h"
 #include "report/report.h"
 #include "symbols/symbols.h"
 
@@ -23,6 +25,7 @@ PlatInt Gener(TypInstr ti, PlatInt opd) {
     slot.typ = ti;
     slot.opd.hodn.cele = opd;
     slot.opd.typ = 0;
+    if (recorder != nullptr) recorder->emit(ic, CisloRadku);
     return ic++;
 }
 
@@ -31,6 +34,7 @@ PlatInt GenerF(TypInstr ti, float opd) {
     slot.typ = ti;
     slot.opd.hodn.real = opd;
     slot.opd.typ = 1;
+    if (recorder != nullptr) recorder->emit(ic, CisloRadku);
     return ic++;
 }
 
@@ -41,30 +45,46 @@ void GenTR(const char* id) {
 
 PlatInt GetIC() { return ic; }
 
-void PutIC(PlatInt adr) { p[adr].opd.hodn.cele = ic; }
+void PutIC(PlatInt adr) {
+    p[adr].opd.hodn.cele = ic;
+    if (recorder != nullptr) recorder->patch(adr, ic);
+}
+
+void ListingText(const Instr& in, char (&text)[ListingTextSize]) {
+    const int opd = in.typ == TCF ? 0 : static_cast<int>(in.opd.hodn.cele);
+    const std::size_t n = sizeof text;
+    if (in.typ < TA || in.typ > TCF) {
+        std::snprintf(text, n, "?");
+        return;
+    }
+    switch (in.typ) {
+    case TA: std::snprintf(text, n, "TA  %d", opd); break;
+    case TC: std::snprintf(text, n, "TC  %d", opd); break;
+    case BOP: std::snprintf(text, n, "BOP %d (%s)", opd, opd >= 0 && opd <= GreaterOrEq ? oopp[opd] : "?"); break;
+    case UNM: std::snprintf(text, n, "UNM"); break;
+    case DR: std::snprintf(text, n, "DR"); break;
+    case ST: std::snprintf(text, n, "ST"); break;
+    case IFJ: std::snprintf(text, n, "IFJ %d", opd); break;
+    case JU: std::snprintf(text, n, "JU  %d", opd); break;
+    case WRT: std::snprintf(text, n, "WRT %d", opd); break;
+    case RD: std::snprintf(text, n, "RD  %d", opd); break;
+    case STOP: std::snprintf(text, n, "STOP"); break;
+    case CP: std::snprintf(text, n, "CP"); break;
+    case DEL: std::snprintf(text, n, "DEL"); break;
+    case TCF: std::snprintf(text, n, "TCF %f", static_cast<double>(in.opd.hodn.real)); break;
+    }
+}
 
 void Print() {
     std::printf("\nVypis programu\n");
     // Up to the first STOP, and never past the last instruction appended.
     for (PlatInt i = 0; i < ic && i < CodeSize; ++i) {
-        const Instr& in = p[i];
-        const int opd = in.typ == TCF ? 0 : static_cast<int>(in.opd.hodn.cele);
-        std::printf("%3d: ", static_cast<int>(i));
-        switch (in.typ) {
-        case TA: std::printf("TA  %d\n", opd); break;
-        case TC: std::printf("TC  %d\n", opd); break;
-        case BOP: std::printf("BOP %d (%s)\n", opd, opd >= 0 && opd <= GreaterOrEq ? oopp[opd] : "?"); break;
-        case UNM: std::printf("UNM\n"); break;
-        case DR: std::printf("DR\n"); break;
-        case ST: std::printf("ST\n"); break;
-        case IFJ: std::printf("IFJ %d\n", opd); break;
-        case JU: std::printf("JU  %d\n", opd); break;
-        case WRT: std::printf("WRT %d\n", opd); break;
-        case RD: std::printf("RD  %d\n", opd); break;
-        case STOP: std::printf("STOP\n\n"); return;
-        case CP: std::printf("CP\n"); break;
-        case DEL: std::printf("DEL\n"); break;
-        case TCF: std::printf("TCF %f\n", static_cast<double>(in.opd.hodn.real)); break;
+        char text[ListingTextSize];
+        ListingText(p[i], text);
+        std::printf("%3d: %s\n", static_cast<int>(i), text);
+        if (p[i].typ == STOP) {
+            std::printf("\n");
+            return;
         }
     }
 }

@@ -19,6 +19,10 @@ struct cislo {
 
 enum TypInstr { TA, TC, BOP, UNM, DR, ST, IFJ, JU, WRT, RD, STOP, CP, DEL, TCF };
 
+inline constexpr const char* Mnemonic[] = {"TA", "TC",  "BOP", "UNM",  "DR", "ST",  "IFJ",
+                                           "JU", "WRT", "RD",  "STOP", "CP", "DEL", "TCF"};
+static_assert(std::size(Mnemonic) == TCF + 1, "Mnemonic follows TypInstr");
+
 enum Operator { Plus, Minus, Times, Divide, Eq, NotEq, Less, Greater, LessOrEq, GreaterOrEq };
 
 inline constexpr const char* oopp[] = {"Plus",  "Minus", "Times",   "Divide",   "Eq",
@@ -40,7 +44,11 @@ PlatInt GenerF(TypInstr ti, float opd);
 void GenTR(const char* id);  // appends the load of a variable: TA address, DR
 PlatInt GetIC();
 void PutIC(PlatInt adr);  // points the jump in slot adr at ic
-void Print();             // the listing of the store, up to its STOP
+// The text of one instruction as the listing shows it, after its index: "BOP 0 (Plus)".
+// "TCF %f" of the largest float has 47 characters.
+inline constexpr int ListingTextSize = 64;
+void ListingText(const Instr& in, char (&text)[ListingTextSize]);
+void Print();  // the listing of the store, up to its STOP
 
 #ifdef PELUNK_RECOVERABLE
 void ResetCode();

@@ -1,4 +1,5 @@
-// The translation as every program of the family does it, and the run that follows.
+// The translation as every program of the family does it, and the whole of a program:
+// the command line, the translation, then the run or the listing.
 #pragma once
 
 // Opens the source (argv[1], else "test.pas"; when argv[1] cannot be opened, argv[1] with
@@ -6,3 +7,7 @@
 // whole program. Returns with the code store ending in STOP and the source still open;
 // every error ends the process.
 void translate(int argc, char* argv[]);
+
+// pelunk and pelunk16 (lister false), pelunk-list and pelunk16-list (lister true): the
+// options, the translation, and then the run or the listing. Returns the exit status.
+int pelunkMain(int argc, char* argv[], bool lister);

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "base/recorder.h"
+
 // clang-format off
 const TabRow Tab[TabRows] = {
     {"if", Kif},         {"then", Kthen},       {"else", Kelse},     {"for", Kfor},
@@ -39,21 +41,35 @@ int back = NoChar;
 int ahead = NoChar;
 bool atEnd = false;  // the end-of-file indicator: a read has met the end of input
 
+// Byte offsets in the source, for a recorder: the bytes taken from the file, where the
+// character last read starts and ends, and where the pushed-back one starts.
+long taken = 0;
+long lastPos = 0;
+long lastEnd = 0;
+long backPos = 0;
+
 int fromFile() {
     if (ahead != NoChar) {
         const int c = ahead;
         ahead = NoChar;
         return c;
     }
-    return std::getc(fp);
+    const int c = std::getc(fp);
+    if (c != EOF) ++taken;
+    return c;
 }
+
+long nextOffset() { return ahead != NoChar ? taken - 1 : taken; }
 
 int readChar() {
     if (back != NoChar) {
         const int c = back;
         back = NoChar;
+        lastPos = backPos;
+        lastEnd = nextOffset();
         return c;
     }
+    lastPos = nextOffset();
     int c = fromFile();
     if (c == '\r') {
         const int d = fromFile();
@@ -61,6 +77,7 @@ int readChar() {
         else ahead = d;
     }
     if (c == EOF) atEnd = true;
+    lastEnd = nextOffset();
     return c;
 }
 
@@ -68,8 +85,13 @@ int readChar() {
 void pushBack(int c) {
     if (c == EOF) return;
     back = c;
+    backPos = lastPos;
     atEnd = false;
 }
+
+// The token being read, as it stands in the source (kept only for a recorder).
+std::string tokenText;
+long tokenPos = 0;
 
 LexTab lookUp(std::string& id, LexTab notFound) {
     for (char& ch : id)
@@ -109,6 +131,7 @@ PlatInt InitLexAn(const char* fname) {
     PlatInt re = 0;
     back = ahead = NoChar;
     atEnd = false;
+    taken = lastPos = lastEnd = backPos = 0;
     fp = std::fopen(fname, "rt");
     if (fp == nullptr) return 1;
     // A stream that opens but cannot be read (a directory) is not a source.
@@ -119,6 +142,7 @@ PlatInt InitLexAn(const char* fname) {
         re = 1;
     } else {
         ahead = first;
+        if (first != EOF) taken = 1;
     }
     return re;
 }
@@ -128,7 +152,9 @@ void DoneLexAn() {
     fp = nullptr;
 }
 
-PlatInt NextToken() {
+namespace {
+
+PlatInt scan() {
     LexATab = NONE;
     PlatInt stav = 0;
     PlatInt dms = 1;
@@ -137,6 +163,13 @@ PlatInt NextToken() {
     for (;;) {
         if (atEnd) return TkEof;
         const int c = readChar();
+        if (recorder != nullptr) {
+            if (stav == 0) {
+                tokenText.clear();
+                tokenPos = lastPos;
+            }
+            if (c != EOF) tokenText.push_back(static_cast<char>(c));
+        }
         switch (stav) {
         case 0:  // between tokens
             if (c == ' ' || c == '\t') break;
@@ -306,6 +339,26 @@ PlatInt NextToken() {
     }
 }
 
+}  // namespace
+
+PlatInt NextToken() {
+    const PlatInt kind = scan();
+    if (recorder != nullptr) {
+        // What was pushed back belongs to the next token; nothing of a token at the end.
+        long end = lastEnd;
+        if (back != NoChar) {
+            end = backPos;
+            if (!tokenText.empty()) tokenText.pop_back();
+        }
+        if (kind == TkEof) {
+            tokenText.clear();
+            tokenPos = end;
+        }
+        recorder->token(TokenSeen{kind, LexATab, tokenText, CisloRadku, tokenPos, end});
+    }
+    return kind;
+}
+
 #ifdef PELUNK_RECOVERABLE
 void ResetLexer() {
     DoneLexAn();
@@ -319,5 +372,6 @@ void ResetLexer() {
     CisloRadku = 1;
     back = ahead = NoChar;
     atEnd = false;
+    taken = lastPos = lastEnd = backPos = 0;
 }
 #endif

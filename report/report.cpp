@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <string>
+
+#include "base/recorder.h"
 #include "lexer/lexer.h"
 
 int outputStatus(int status) {
@@ -14,30 +17,52 @@ int outputStatus(int status) {
     return status;
 }
 
+namespace {
+
+bool told = false;  // the diagnostic has been given to the recorder (Chyba tells it whole)
+
+// The end of the process with status, told to the recorder first.
+[[noreturn]] void end(int status) {
+    DoneLexAn();
+#ifdef PELUNK_RECOVERABLE
+    if (recorder != nullptr) recorder->finish(status);
+    throw ProcessEnd{status};
+#else
+    status = outputStatus(status);
+    if (recorder != nullptr) recorder->finish(status);
+    std::exit(status);
+#endif
+}
+
+}  // namespace
+
 PlatInt chyba(const char* st, PlatInt rad) {
     if (rad != 0) std::printf("%s (radek %d)\n", st, static_cast<int>(rad));
     else std::printf("%s\n", st);
-    DoneLexAn();
-#ifdef PELUNK_RECOVERABLE
-    throw ProcessEnd{1};
-#else
-    std::exit(outputStatus(1));
-#endif
+    if (recorder != nullptr && !told) {
+        std::string said = st;
+        if (rad != 0) said += " (radek " + std::to_string(rad) + ")";
+        recorder->diagnostic(said);
+    }
+    told = false;
+    end(1);
 }
 
 void Chyba(const char* id, const char* txt) {
     std::printf("identifikator %s: %s\n", id, txt);
+    if (recorder != nullptr) {
+        recorder->diagnostic(std::string("identifikator ") + id + ": " + txt);
+        told = true;
+    }
     chyba("", 0);
 }
 
 void endAtStepLimit(long long steps) {
-    DoneLexAn();
-#ifdef PELUNK_RECOVERABLE
-    (void)steps;
-    throw ProcessEnd{StepLimitStatus};
-#else
-    const int status = outputStatus(StepLimitStatus);
+#ifndef PELUNK_RECOVERABLE
+    std::fflush(stdout);
     std::fprintf(stderr, "pelunk: the run was stopped after %lld instructions (--max-steps)\n", steps);
-    std::exit(status);
+#else
+    (void)steps;
 #endif
+    end(StepLimitStatus);
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "base/recorder.h"
 #include "report/report.h"
 
 PrvekTab* TabSym = nullptr;
@@ -33,6 +34,7 @@ void deklProm(const char* id) {
     if (hledejId(id) != nullptr) Chyba(id, "druha deklarace");
     TabSym = new PrvekTab(id, Nedef, volna_adr, TabSym);
     byName.emplace(TabSym->ident, TabSym);
+    if (recorder != nullptr) recorder->declare(TabSym->ident, volna_adr);
     volna_adr = wrapAdd(volna_adr, 1);
 }
 

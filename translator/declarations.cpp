@@ -6,6 +6,7 @@
 // Program -> Xprogram Slozenyprikaz "." end-of-file
 //   STOP is appended before the token after "." is judged.
 void Program() {
+    const Rule rule("Program");
     Xprogram();
     Slozenyprikaz();
     if (LexATab != Sdot) chyba("ocekavam .", CisloRadku);
@@ -16,11 +17,13 @@ void Program() {
 
 // Xprogram -> { Vdeklarace }
 void Xprogram() {
+    const Rule rule("Xprogram");
     while (LexATab == Kvar) Vdeklarace();
 }
 
 // Vdeklarace -> "var" Deklarace ";" Xdeklarace
 void Vdeklarace() {
+    const Rule rule("Vdeklarace");
     if (LexATab != Kvar) return;
     Token = NextToken();
     Deklarace();
@@ -31,6 +34,7 @@ void Vdeklarace() {
 
 // Xdeklarace -> { [ Deklarace ] ";" }: surplus semicolons pass, the last one may be missing
 void Xdeklarace() {
+    const Rule rule("Xdeklarace");
     for (;;) {
         if (Token == TkIdent) Deklarace();
         if (LexATab != Sstrednik) return;
@@ -40,6 +44,7 @@ void Xdeklarace() {
 
 // Deklarace -> identifier Xidentifikator ":" Intorreal
 void Deklarace() {
+    const Rule rule("Deklarace");
     if (Token != TkIdent) chyba("ocekavam identifikator", CisloRadku);
     deklProm(LexAIdent.c_str());
     tmpTab = TabSym;
@@ -52,6 +57,7 @@ void Deklarace() {
 
 // Xidentifikator -> { "," identifier }
 void Xidentifikator() {
+    const Rule rule("Xidentifikator");
     while (LexATab == Scarka) {
         Token = NextToken();
         if (Token != TkIdent) chyba("ocekavam identifikator", CisloRadku);
@@ -62,6 +68,7 @@ void Xidentifikator() {
 
 // Intorreal -> "integer" | "real"; the token after the keyword is read before the typing
 void Intorreal(PrvekTab* tmp) {
+    const Rule rule("Intorreal");
     if (LexATab == Kinteger) {
         Token = NextToken();
         RetypeAll(tmp, Int);
@@ -77,9 +84,11 @@ void Intorreal(PrvekTab* tmp) {
 // cells the matching type flag. A cell outside the memory (more than 100 variables) is
 // skipped; the interpreter rejects its address when the variable is used.
 void RetypeAll(PrvekTab* tmp, DruhId id) {
+    const Rule rule("RetypeAll");
     const PrvekTab* before = tmp->dalsi;
     for (PrvekTab* entry = TabSym; entry != nullptr && entry != before; entry = entry->dalsi) {
         entry->druh = id;
+        if (recorder != nullptr) recorder->typed(entry->ident, entry->hodn, id == Real);
         if (entry->hodn < 0 || entry->hodn >= MemorySize) continue;
         cislo& cell = m[entry->hodn];
         // The value is still zero; it is written as the member the flag names.

@@ -18,6 +18,7 @@ void leaveNest() { --depth; }
 // Vyraz -> [ "+" | "-" ] Term Zbvyrazu
 //   a leading "-" negates the whole first term: code of t, UNM, further terms
 void Vyraz() {
+    const Rule rule("Vyraz");
     if (LexATab == Splus) {
         Token = NextToken();
         Term();
@@ -33,6 +34,7 @@ void Vyraz() {
 
 // Zbvyrazu -> { ("+" | "-") Term }, grouping to the left
 void Zbvyrazu() {
+    const Rule rule("Zbvyrazu");
     for (;;) {
         Operator op;
         if (LexATab == Splus) op = Plus;
@@ -46,12 +48,14 @@ void Zbvyrazu() {
 
 // Term -> Faktor Zbtermu
 void Term() {
+    const Rule rule("Term");
     Faktor();
     Zbtermu();
 }
 
 // Zbtermu -> { ("*" | "/") Faktor }, grouping to the left
 void Zbtermu() {
+    const Rule rule("Zbtermu");
     for (;;) {
         Operator op;
         if (LexATab == Smal) op = Times;
@@ -65,6 +69,7 @@ void Zbtermu() {
 
 // Faktor -> identifier | integer | real | "(" Vyraz ")"
 void Faktor() {
+    const Rule rule("Faktor");
     if (Token == TkIdent) {
         GenTR(LexAIdent.c_str());
         Token = NextToken();
@@ -88,6 +93,7 @@ void Faktor() {
 
 // Podminka -> Vyraz ROperator Vyraz; the comparison follows the right operand
 void Podminka() {
+    const Rule rule("Podminka");
     Vyraz();
     const Operator op = ROperator();
     Vyraz();
@@ -96,6 +102,7 @@ void Podminka() {
 
 // ROperator -> "=" | "<>" | "<" | ">" | "<=" | ">="
 Operator ROperator() {
+    const Rule rule("ROperator");
     Operator op;
     switch (LexATab) {
     case Sequal: op = Eq; break;
@@ -113,6 +120,7 @@ Operator ROperator() {
 // Vyrorstr -> string | Vyraz
 //   string: TA slot, WRT 2        expression: code of it, WRT 1
 void Vyrorstr() {
+    const Rule rule("Vyrorstr");
     if (Token == TkString) {
         if (ps + 1 > StringLimit) chyba("Prilis mnoho stringu", 0);
         string[ps] = LexAStr;
@@ -128,6 +136,7 @@ void Vyrorstr() {
 
 // Xvyrorstr -> { "," Vyrorstr }
 void Xvyrorstr() {
+    const Rule rule("Xvyrorstr");
     while (LexATab == Scarka) {
         Token = NextToken();
         Vyrorstr();

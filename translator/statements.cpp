@@ -7,6 +7,7 @@ namespace {
 
 // Assignment -> identifier ":=" Vyraz          TA address, code of the expression, ST
 void assignment() {
+    const Rule rule("assignment");
     Gener(TA, adrProm(LexAIdent.c_str()));
     Token = NextToken();
     if (LexATab != Sassign) chyba("ocekavam :=", CisloRadku);
@@ -17,6 +18,7 @@ void assignment() {
 
 // If -> "if" Podminka "then" Prikaz Castelse
 void ifStatement() {
+    const Rule rule("ifStatement");
     Token = NextToken();
     Podminka();
     const PlatInt adrIFJ = Gener(IFJ, 0);
@@ -44,6 +46,7 @@ void stepLoopVariable(PlatInt ident, Operator op) {
 //   step i, JU H
 //   X: undo the last step, DEL
 void forStatement() {
+    const Rule rule("forStatement");
     Token = NextToken();
     if (Token != TkIdent) chyba("ocekavam identifikator", CisloRadku);
     if (idProm(LexAIdent.c_str(), nullptr) != Int) chyba("ocekavam promennou typu integer", CisloRadku);
@@ -83,6 +86,7 @@ void readItem() {
 
 // Read -> ("read" | "readln") "(" identifier XR ")"
 void readStatement() {
+    const Rule rule("readStatement");
     Token = NextToken();
     if (LexATab != Sleft) chyba("ocekavam (", CisloRadku);
     Token = NextToken();
@@ -107,6 +111,7 @@ void closeWriteList() {
 
 // Write -> "write" [ "(" list ")" ]; without a list it emits nothing
 void writeStatement() {
+    const Rule rule("writeStatement");
     Token = NextToken();
     if (LexATab != Sleft) return;
     writeList();
@@ -115,6 +120,7 @@ void writeStatement() {
 
 // Writeln -> "writeln" [ "(" list ")" ]; the line end WRT 0 comes after the list
 void writelnStatement() {
+    const Rule rule("writelnStatement");
     Token = NextToken();
     if (LexATab == Sleft) {
         writeList();
@@ -129,6 +135,7 @@ void writelnStatement() {
 
 // Prikaz -> assignment | if | for | read | write | writeln | Slozenyprikaz | empty
 void Prikaz() {
+    const Rule rule("Prikaz");
     switch (LexATab) {
     case Kif:
         enterNest();
@@ -156,6 +163,7 @@ void Prikaz() {
 
 // Xprikaz -> { ";" Prikaz }
 void Xprikaz() {
+    const Rule rule("Xprikaz");
     while (LexATab == Sstrednik) {
         Token = NextToken();
         Prikaz();
@@ -166,6 +174,7 @@ void Xprikaz() {
 //   with else:    cond IFJ E  then  JU X  E: else  X:
 //   without else: cond IFJ X  then  X:
 void Castelse(PlatInt adrIFJ) {
+    const Rule rule("Castelse");
     if (LexATab == Kelse) {
         Token = NextToken();
         const PlatInt adrJU = Gener(JU, 0);  // skips the else part; patched below
@@ -179,6 +188,7 @@ void Castelse(PlatInt adrIFJ) {
 
 // Toordown -> "to" | "downto"; 1 for "to", 2 for "downto"
 PlatInt Toordown() {
+    const Rule rule("Toordown");
     PlatInt tmp = 0;
     if (LexATab == Kto) tmp = 1;
     else if (LexATab == Kdownto) tmp = 2;
@@ -189,6 +199,7 @@ PlatInt Toordown() {
 
 // XR -> { "," identifier }
 void XR() {
+    const Rule rule("XR");
     while (LexATab == Scarka) {
         Token = NextToken();
         if (Token != TkIdent) chyba("ocekavam indetifikator", CisloRadku);
@@ -198,6 +209,7 @@ void XR() {
 
 // Slozenyprikaz -> "begin" Prikaz Xprikaz "end"
 void Slozenyprikaz() {
+    const Rule rule("Slozenyprikaz");
     if (LexATab != Kbegin) chyba("ocekavam begin", CisloRadku);
     Token = NextToken();
     Prikaz();

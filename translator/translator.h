@@ -1,8 +1,26 @@
 // The one-pass recursive-descent translator: one function per grammar rule, each entered
 // with its first token current and left with the token after its construct current.
 #pragma once
+#include "base/recorder.h"
 #include "code/image.h"
 #include "symbols/symbols.h"
+
+// Tells the recorder, if one is set, that a grammar rule is entered and, when the rule
+// returns, that it is left: one line at the head of each rule.
+class Rule {
+public:
+    explicit Rule(const char* name) : name_(name) {
+        if (recorder != nullptr) recorder->enter(name);
+    }
+    ~Rule() {
+        if (recorder != nullptr) recorder->leave(name_);
+    }
+    Rule(const Rule&) = delete;
+    Rule& operator=(const Rule&) = delete;
+
+private:
+    const char* name_;
+};
 
 // Nesting that costs native stack but may emit no code (parentheses, statements inside
 // statements) is bounded, far beyond anything a program of 499 instructions needs.

@@ -26,6 +26,8 @@ char* room() {
 
 }  // namespace
 
+bool FlushEachLine = false;
+
 char* formatInt(char* out, int i) { return std::to_chars(out, out + NumberTextSize, i).ptr; }
 
 char* formatReal(char* out, float r) {

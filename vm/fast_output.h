@@ -21,5 +21,8 @@ void outChar(char c);
 void outInt(int i);
 void outReal(float x);
 
+// Set: every line end hands the buffer on at once (standard output is a terminal).
+extern bool FlushEachLine;
+
 // Hands everything buffered to stdout (into its own buffer: errors show in ferror(stdout)).
 void flushOut();

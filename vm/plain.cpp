@@ -2,7 +2,9 @@
 // through single precision and is floored back to the platform int.
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
+#include "base/recorder.h"
 #include "vm/vm.h"
 
 namespace {
@@ -83,7 +85,8 @@ void load() {
     t = c.typ != 0 ? realCell(c.hodn.real) : intCell(c.hodn.cele);
 }
 
-void store() {
+// Returns the address written.
+PlatInt store() {
     const cislo c = pop();
     const float val = toSingle(c);
     const PlatInt adr = pop().hodn.cele;
@@ -91,33 +94,49 @@ void store() {
     if (dest.typ != 0) dest.hodn.real = val;
     else if (c.typ != 0) typeClash();
     else dest.hodn.cele = floorToPlat(val);  // val is whole: the floor is the truncation
+    return adr;
+}
+
+// Prints text of length n, and shows it to the recorder.
+void say(const char* text, std::size_t n) {
+    std::fwrite(text, 1, n, stdout);
+    if (recorder != nullptr) recorder->output(text, n);
 }
 
 void writeItem(PlatInt what) {
     if (what == 0) {
-        std::putchar('\n');
+        say("\n", 1);
         return;
     }
     const cislo c = pop();
     if (what == 1) {
-        if (c.typ != 0) std::printf("%f", static_cast<double>(c.hodn.real));
-        else std::printf("%d", static_cast<int>(c.hodn.cele));
+        char text[64];  // "%f" of the largest float has 47 characters
+        const int n = c.typ != 0 ? std::snprintf(text, sizeof text, "%f", static_cast<double>(c.hodn.real))
+                                 : std::snprintf(text, sizeof text, "%d", static_cast<int>(c.hodn.cele));
+        say(text, static_cast<std::size_t>(n));
     } else if (c.hodn.cele >= 0 && c.hodn.cele < StringSlots) {
-        std::fputs(string[c.hodn.cele].c_str(), stdout);
+        const std::string& text = string[c.hodn.cele];
+        say(text.data(), text.size());
     }
 }
 
 // A number that cannot be read leaves the variable as it was. An integer is read into a
-// C int and keeps the low bits of the platform int.
-void readNumber(PlatInt kind) {
-    cislo& dest = cell(pop().hodn.cele);
+// C int and keeps the low bits of the platform int. Returns the address written, or -1.
+PlatInt readNumber(PlatInt kind) {
+    const PlatInt adr = pop().hodn.cele;
+    cislo& dest = cell(adr);
+    bool matched = false;
     if (kind == 0) {
         int i = 0;
-        if (std::scanf("%d", &i) == 1) dest.hodn.cele = wrap(static_cast<std::uint32_t>(i));
+        matched = std::scanf("%d", &i) == 1;
+        if (matched) dest.hodn.cele = wrap(static_cast<std::uint32_t>(i));
     } else {
         float r = 0.0f;
-        if (std::scanf("%f", &r) == 1) dest.hodn.real = r;
+        matched = std::scanf("%f", &r) == 1;
+        if (matched) dest.hodn.real = r;
     }
+    if (recorder != nullptr) recorder->read(kind, std::string(), matched);
+    return matched ? adr : PlatInt{-1};
 }
 
 }  // namespace
@@ -134,25 +153,31 @@ void ResumePlain(PlatInt from) {
         if (v + 1 > StackSize - 1) stackOverflow();
         if (pc < 0 || pc >= CodeSize) badCode();
         if (StepsLeft >= 0 && StepsLeft-- == 0) stepLimitReached();
+        const PlatInt at = pc;
         const Instr instr = p[pc++];
         if (instr.typ < TA || instr.typ > TCF) badCode();
+        PlatInt wrote = -1;   // the memory address the instruction wrote
         switch (instr.typ) {  // no default: -Wswitch names a missing opcode
         case TA:
         case TC: push(intCell(instr.opd.hodn.cele)); break;
         case BOP: binaryOp(instr.opd.hodn.cele); break;
         case UNM: negateTop(); break;
         case DR: load(); break;
-        case ST: store(); break;
+        case ST: wrote = store(); break;
         case IFJ:
             if (pop().hodn.cele == 0) pc = target(instr);
             break;
         case JU: pc = target(instr); break;
         case WRT: writeItem(instr.opd.hodn.cele); break;
-        case RD: readNumber(instr.opd.hodn.cele); break;
-        case STOP: ic = pc; return;
+        case RD: wrote = readNumber(instr.opd.hodn.cele); break;
+        case STOP:
+            if (recorder != nullptr) recorder->step(at, -1);
+            ic = pc;
+            return;
         case CP: push(top()); break;
         case DEL: pop(); break;
         case TCF: push(realCell(instr.opd.hodn.real)); break;
         }
+        if (recorder != nullptr) recorder->step(at, wrote);
     }
 }

@@ -230,6 +230,7 @@ const FastOp* RunDecoded() {
     }
     HANDLER(WriteLine) {
         outChar('\n');
+        if (FlushEachLine) flushOut();
         NEXT();
     }
     HANDLER(ReadInt) {

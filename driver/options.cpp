@@ -1,0 +1,153 @@
+// The options: a table of their names, one parse over argv, the text of --help.
+#include "driver/options.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+// A whole number of at least 0.
+bool count(const char* text, long long& out) {
+    if (*text < '0' || *text > '9') return false;
+    errno = 0;
+    char* end = nullptr;
+    const long long n = std::strtoll(text, &end, 10);
+    if (errno != 0 || *end != '\0') return false;
+    out = n;
+    return true;
+}
+
+enum class Takes { Nothing, Optional, Value };  // an argument: none, only after "=", required
+
+struct Spec {
+    const char* name;  // without the dashes
+    char letter;       // the short form, or 0
+    Takes takes;
+};
+
+constexpr Spec specs[] = {
+    {"help", 'h', Takes::Nothing},  {"version", 'V', Takes::Nothing}, {"trace", 't', Takes::Optional},
+    {"list", 'l', Takes::Optional}, {"events", 0, Takes::Value},      {"max-events", 0, Takes::Value},
+    {"max-steps", 0, Takes::Value}, {"engine", 0, Takes::Value},
+};
+
+// Applies one option with its argument (null when it has none).
+bool apply(const Spec& spec, const char* arg, Options& o, std::string& error) {
+    const std::string_view name = spec.name;
+    const std::string_view value = arg != nullptr ? arg : "";
+    auto invalid = [&] {
+        error = "invalid argument '" + std::string(value) + "' for '--" + std::string(name) + "'";
+        return false;
+    };
+    if (name == "help") {
+        o.help = true;
+    } else if (name == "version") {
+        o.version = true;
+    } else if (name == "trace") {
+        if (arg == nullptr || value == "run") o.traceRun = true;
+        else if (value == "translate") o.traceTranslate = true;
+        else if (value == "all") o.traceRun = o.traceTranslate = true;
+        else return invalid();
+    } else if (name == "list") {
+        if (arg == nullptr) o.list = Listing::Plain;
+        else if (value == "source") o.list = Listing::Source;
+        else return invalid();
+    } else if (name == "events") {
+        if (value.empty()) return invalid();
+        o.events = true;
+        o.eventsFile = value;
+    } else if (name == "max-events") {
+        if (!count(arg, o.maxEvents)) return invalid();
+    } else if (name == "max-steps") {
+        if (!count(arg, o.maxSteps)) return invalid();
+    } else if (name == "engine") {
+        if (value == "interp") o.engine = Engine::Plain;
+        else if (value == "fast") o.engine = Engine::Fast;
+        else if (value == "auto") o.engine = Engine::Automatic;
+        else return invalid();
+    }
+    return true;
+}
+
+}  // namespace
+
+bool parseOptions(int argc, char* argv[], Options& o, std::string& error) {
+    int i = 1;
+    for (; i < argc; ++i) {
+        const char* word = argv[i];
+        if (std::strcmp(word, "--") == 0) {
+            ++i;
+            break;
+        }
+        if (word[0] != '-' || word[1] == '\0') break;  // the source ("-" is a name too)
+        if (word[1] == '-') {
+            const char* body = word + 2;
+            const char* eq = std::strchr(body, '=');
+            const std::string_view name =
+                eq != nullptr ? std::string_view(body, static_cast<std::size_t>(eq - body)) : std::string_view(body);
+            const Spec* spec = nullptr;
+            for (const Spec& s : specs)
+                if (name == s.name) spec = &s;
+            if (spec == nullptr) {
+                error = "unknown option '--" + std::string(name) + "'";
+                return false;
+            }
+            const char* arg = eq != nullptr ? eq + 1 : nullptr;
+            if (spec->takes == Takes::Nothing && arg != nullptr) {
+                error = "option '--" + std::string(name) + "' takes no argument";
+                return false;
+            }
+            if (spec->takes == Takes::Value && arg == nullptr) {
+                if (i + 1 >= argc) {
+                    error = "option '--" + std::string(name) + "' needs an argument";
+                    return false;
+                }
+                arg = argv[++i];
+            }
+            if (!apply(*spec, arg, o, error)) return false;
+            continue;
+        }
+        // Short options, any number in one word: -t, -l, -h, -V, -tl.
+        for (const char* c = word + 1; *c != '\0'; ++c) {
+            const Spec* spec = nullptr;
+            for (const Spec& s : specs)
+                if (s.letter != 0 && s.letter == *c) spec = &s;
+            if (spec == nullptr) {
+                error = std::string("unknown option '-") + *c + "'";
+                return false;
+            }
+            if (!apply(*spec, nullptr, o, error)) return false;
+        }
+    }
+    o.source = i;
+    return true;
+}
+
+void printUsage(const char* program) {
+    std::printf(
+        "Usage: %s [OPTION]... [FILE]\n"
+        "Translate the Pascal-subset program FILE (default test.pas; FILE.pas when FILE cannot\n"
+        "be opened) in one pass into code for a stack machine, and run it on standard input.\n"
+        "\n"
+        "  -t, --trace[=WHAT]     show on standard error what happens: 'run' (the default),\n"
+        "                         each instruction executed with the stack after it and the\n"
+        "                         variable it wrote; 'translate', the grammar rules, tokens,\n"
+        "                         instructions and back-patches; 'all', both\n"
+        "      --events=FILE      write every event of the translation and the run to FILE as\n"
+        "                         JSON Lines ('-': standard error)\n"
+        "      --max-events=N     record at most N executed steps in the events (default 1000000)\n"
+        "  -l, --list[=source]    print the code instead of running it; 'source': each source\n"
+        "                         line followed by the instructions it became\n"
+        "      --max-steps=N      stop the run after N instructions (exit status 3)\n"
+        "      --engine=ENGINE    'interp': the plain interpreter loop; 'fast': the pre-decoded\n"
+        "                         interpreter where it applies; 'auto' (the default): the fastest\n"
+        "  -h, --help             show this help and exit\n"
+        "  -V, --version          show the version and the integer width and exit\n"
+        "\n"
+        "Exit status: 0 success, 1 a diagnostic (printed on standard output), 2 a usage error,\n"
+        "3 the run reached --max-steps.\n",
+        program);
+}

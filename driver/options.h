@@ -1,0 +1,29 @@
+// The command line of every program of the family: GNU-style options before the source's
+// name, "--" ends them; the first other word is the source, any after it are ignored.
+#pragma once
+#include <string>
+
+#include "vm/vm.h"
+
+enum class Listing { None, Plain, Source };
+
+struct Options {
+    bool help = false;
+    bool version = false;
+    bool traceRun = false;        // --trace, --trace=run, -t
+    bool traceTranslate = false;  // --trace=translate
+    bool events = false;          // --events FILE
+    std::string eventsFile;       // "-": standard error
+    long long maxEvents = 1000000;
+    long long maxSteps = -1;  // no limit
+    Listing list = Listing::None;
+    Engine engine = Engine::Automatic;
+    int source = 0;  // the index in argv of the source's name; argc when there is none
+};
+
+// Reads argv into options. On a usage error returns false and says why in error (one
+// line, without the program's name).
+bool parseOptions(int argc, char* argv[], Options& options, std::string& error);
+
+// The usage text of --help.
+void printUsage(const char* program);
