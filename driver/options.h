@@ -13,7 +13,7 @@ struct Options {
     bool traceRun = false;        // --trace, --trace=run, -t
     bool traceTranslate = false;  // --trace=translate
     bool events = false;          // --events FILE
-    std::string eventsFile;       // "-": standard error
+    std::string eventsFile = "";  // "-": standard error
     long long maxEvents = 1000000;
     long long maxSteps = -1;  // no limit
     Listing list = Listing::None;
