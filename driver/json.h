@@ -47,6 +47,10 @@ public:
             if (c == '"' || c == '\\') {
                 out += '\\';
                 out += ch;
+            } else if (c == '\n') {
+                out += "\\n";
+            } else if (c == '\t') {
+                out += "\\t";
             } else if (c < 0x20) {
                 static constexpr char hex[] = "0123456789abcdef";
                 out += "\\u00";

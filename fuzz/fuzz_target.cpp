@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "driver/driver.h"
+#include "driver/watch.h"
 #include "fuzz/program_gen.h"
 #include "lexer/lexer.h"
 #include "report/report.h"
@@ -118,10 +119,10 @@ int translateSource() {
 }
 
 // One run of the store, from the memory and the input as the translation left them.
-Output runWith(void (*run)(), const cislo (&memory)[MemorySize]) {
+Output runWith(void (*run)(), const cislo (&memory)[MemorySize], long long budget = InstructionBudget) {
     std::copy(std::begin(memory), std::end(memory), std::begin(m));
     std::rewind(stdin);
-    limitSteps(InstructionBudget);
+    limitSteps(budget);
     resetOutput();
     int status = 0;
     try {
@@ -133,6 +134,35 @@ Output runWith(void (*run)(), const cislo (&memory)[MemorySize]) {
     checkEnd(status);
     out.status = status;
     return out;
+}
+
+// The same source translated and run again with every recorder on (the trace of both
+// phases and the events, written where nobody reads them), with a smaller budget, since a
+// trace line costs more than an instruction: translation and run end as without them.
+constexpr long long WatchedBudget = 5000;
+
+void watched(const cislo (&memory)[MemorySize]) {
+    const Output quiet = runWith(RunPlain, memory, WatchedBudget);
+    DoneLexAn();
+    resetAll();
+    std::FILE* sink = std::fopen("/dev/null", "w");
+    if (sink == nullptr) std::abort();
+    TextTrace trace(sink, true, true);
+    EventLog events(std::fopen("/dev/null", "w"), 1000, sourceFile.c_str());
+    Fanout all;
+    all.to = {&trace, &events};
+    recorder = &all;
+    resetOutput();
+    const int status = translateSource();
+    if (status != 0) std::abort();  // it translated without the recorders
+    all.start();
+    cislo typed[MemorySize];  // the memory as this translation typed it
+    std::copy(std::begin(m), std::end(m), std::begin(typed));
+    const Output seen = runWith(Run, typed, WatchedBudget);
+    all.finish(seen.status);
+    recorder = nullptr;
+    std::fclose(sink);
+    if (seen.status != quiet.status || seen.length != quiet.length || seen.hash != quiet.hash) std::abort();
 }
 
 }  // namespace
@@ -181,6 +211,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const Output fast = runWith(Run, memory);
         const Output plain = runWith(RunPlain, memory);
         if (fast.status != plain.status || fast.length != plain.length || fast.hash != plain.hash) std::abort();
+        watched(memory);
     }
     DoneLexAn();
     resetAll();
