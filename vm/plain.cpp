@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/recorder.h"
+#include "vm/read_number.h"
 #include "vm/vm.h"
 
 namespace {
@@ -125,17 +126,19 @@ void writeItem(PlatInt what) {
 PlatInt readNumber(PlatInt kind) {
     const PlatInt adr = pop().hodn.cele;
     cislo& dest = cell(adr);
+    std::string consumed;
+    std::string* seen = recorder != nullptr ? &consumed : nullptr;
     bool matched = false;
     if (kind == 0) {
         int i = 0;
-        matched = std::scanf("%d", &i) == 1;
+        matched = readInt(stdin, &i, seen) == 1;
         if (matched) dest.hodn.cele = wrap(static_cast<std::uint32_t>(i));
     } else {
         float r = 0.0f;
-        matched = std::scanf("%f", &r) == 1;
+        matched = readFloat(stdin, &r, seen) == 1;
         if (matched) dest.hodn.real = r;
     }
-    if (recorder != nullptr) recorder->read(kind, std::string(), matched);
+    if (recorder != nullptr) recorder->read(kind, consumed, matched);
     return matched ? adr : PlatInt{-1};
 }
 

@@ -9,6 +9,7 @@
 #include "vm/dispatch.h"
 #include "vm/fast_ops.h"
 #include "vm/fast_output.h"
+#include "vm/read_number.h"
 
 namespace {
 
@@ -91,13 +92,13 @@ void compare(const FastOp& o) {
 void readInt(cislo* c) {
     flushOut();
     int i = 0;
-    if (std::scanf("%d", &i) == 1) c->hodn.cele = wrap(static_cast<std::uint32_t>(i));
+    if (readInt(stdin, &i) == 1) c->hodn.cele = wrap(static_cast<std::uint32_t>(i));
 }
 
 void readReal(cislo* c) {
     flushOut();
     float r = 0.0f;
-    if (std::scanf("%f", &r) == 1) c->hodn.real = r;
+    if (readFloat(stdin, &r) == 1) c->hodn.real = r;
 }
 
 void writeText(PlatInt slot) {
