@@ -172,7 +172,7 @@ void TextTrace::start() {
 
 void TextTrace::step(PlatInt at, PlatInt wrote) {
     if (!run_) return;
-    std::fprintf(out_, "%3d: %-16s%s", static_cast<int>(at), listing(at).c_str(), stackText().c_str());
+    std::fprintf(out_, "%3d: %-19s %s", static_cast<int>(at), listing(at).c_str(), stackText().c_str());
     if (wrote >= 0 && wrote < MemorySize) {
         const std::string& name = names_[static_cast<std::size_t>(wrote)];
         std::fprintf(out_, "  %s := %s", name.empty() ? "?" : name.c_str(), cellText(m[wrote]).c_str());
