@@ -1,0 +1,5 @@
+var n: integer;
+begin
+  read(n);
+  writeln('n + n = ', n + n)
+end.

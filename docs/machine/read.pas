@@ -1,0 +1,6 @@
+var n: integer;
+    x: real;
+begin
+  read(n, x);
+  readln(x)
+end.
