@@ -53,11 +53,12 @@ int usageError(const char* program, const std::string& why) {
 
 int pelunkMain(int argc, char* argv[], bool lister) {
     const char* program = argc > 0 ? baseName(argv[0]) : "pelunk";
+    ProgramName = program;
     Options o;
     std::string why;
     if (!parseOptions(argc, argv, o, why)) return usageError(program, why);
     if (o.help) {
-        printUsage(program);
+        printUsage(program, lister);
         return outputStatus(0);
     }
     if (o.version) {

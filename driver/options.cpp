@@ -126,7 +126,26 @@ bool parseOptions(int argc, char* argv[], Options& o, std::string& error) {
     return true;
 }
 
-void printUsage(const char* program) {
+void printUsage(const char* program, bool lister) {
+    if (lister) {
+        std::printf(
+            "Usage: %s [OPTION]... [FILE]\n"
+            "Translate the Pascal-subset program FILE (default test.pas; FILE.pas when FILE cannot\n"
+            "be opened) in one pass into code for a stack machine, and print the code.\n"
+            "\n"
+            "  -l, --list[=source]    'source': each source line followed by the instructions it\n"
+            "                         became, instead of the bare listing\n"
+            "  -t, --trace=translate  show on standard error the grammar rules, tokens,\n"
+            "                         instructions and back-patches as they happen\n"
+            "      --events=FILE      write every event of the translation to FILE as JSON Lines\n"
+            "                         ('-': standard error)\n"
+            "  -h, --help             show this help and exit\n"
+            "  -V, --version          show the version and the integer width and exit\n"
+            "\n"
+            "Exit status: 0 success, 1 a diagnostic (printed on standard output), 2 a usage error.\n",
+            program);
+        return;
+    }
     std::printf(
         "Usage: %s [OPTION]... [FILE]\n"
         "Translate the Pascal-subset program FILE (default test.pas; FILE.pas when FILE cannot\n"

@@ -25,5 +25,5 @@ struct Options {
 // line, without the program's name).
 bool parseOptions(int argc, char* argv[], Options& options, std::string& error);
 
-// The usage text of --help.
-void printUsage(const char* program);
+// The usage text of --help, for a program that runs or (lister) one that lists.
+void printUsage(const char* program, bool lister);

@@ -371,7 +371,12 @@ void SourceListing::print() {
             note = realText(in.opd.hodn.real);
         } else if (isJump(in)) {
             const PlatInt t = in.opd.hodn.cele;
-            if (t >= 0 && t < ic) note = "to line " + std::to_string(lineOf_[static_cast<std::size_t>(t)]);
+            if (t >= 0 && t < ic) {
+                // The STOP is emitted once the end of the file is read: after the last line.
+                const PlatInt line = lineOf_[static_cast<std::size_t>(t)];
+                if (p[t].typ == STOP || line > static_cast<PlatInt>(lines.size())) note = "to the end";
+                else note = "to line " + std::to_string(line);
+            }
         }
         if (note.empty()) std::printf("       %3d: %s\n", static_cast<int>(i), listing(i).c_str());
         else std::printf("       %3d: %-16s; %s\n", static_cast<int>(i), listing(i).c_str(), note.c_str());

@@ -3,11 +3,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-
 #include <string>
 
 #include "base/recorder.h"
 #include "lexer/lexer.h"
+
+const char* ProgramName = "pelunk";
 
 int outputStatus(int status) {
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
@@ -60,7 +61,7 @@ void Chyba(const char* id, const char* txt) {
 void endAtStepLimit(long long steps) {
 #ifndef PELUNK_RECOVERABLE
     std::fflush(stdout);
-    std::fprintf(stderr, "pelunk: the run was stopped after %lld instructions (--max-steps)\n", steps);
+    std::fprintf(stderr, "%s: the run was stopped after %lld instructions (--max-steps)\n", ProgramName, steps);
 #else
     (void)steps;
 #endif

@@ -13,6 +13,9 @@
 // output could not be written (said on standard error, the only channel left).
 int outputStatus(int status);
 
+// The name the program was called by, for its messages on standard error.
+extern const char* ProgramName;
+
 // The exit status of a run stopped by its step limit: neither success nor a diagnostic.
 inline constexpr int StepLimitStatus = 3;
 
