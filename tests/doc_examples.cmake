@@ -118,7 +118,7 @@ foreach(doc IN LISTS DOCS)
       continue()
     endif()
     set(inside FALSE)
-    if(NOT block MATCHES "^\\$ \\./build/dev/")
+    if(NOT block MATCHES "^\\$ (echo [^|\n]*\\| )?\\./build/dev/")
       continue()
     endif()
 
