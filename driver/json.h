@@ -7,10 +7,7 @@
 
 class JsonLine {
 public:
-    explicit JsonLine(const char* event) {
-        line_ = "{\"ev\":";
-        quote(event);
-    }
+    explicit JsonLine(const char* event) : line_("{\"ev\":") { quote(event); }
 
     JsonLine& text(const char* key, std::string_view value) {
         name(key);

@@ -74,7 +74,7 @@ bool apply(const Spec& spec, const char* arg, Options& o, std::string& error) {
 
 }  // namespace
 
-bool parseOptions(int argc, char* argv[], Options& o, std::string& error) {
+bool parseOptions(int argc, const char* const argv[], Options& o, std::string& error) {
     int i = 1;
     for (; i < argc; ++i) {
         const char* word = argv[i];

@@ -23,7 +23,7 @@ struct Options {
 
 // Reads argv into options. On a usage error returns false and says why in error (one
 // line, without the program's name).
-bool parseOptions(int argc, char* argv[], Options& options, std::string& error);
+bool parseOptions(int argc, const char* const argv[], Options& options, std::string& error);
 
 // The usage text of --help, for a program that runs or (lister) one that lists.
 void printUsage(const char* program, bool lister);

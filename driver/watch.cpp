@@ -63,7 +63,7 @@ std::string realText(float r) {
 // A cell as a JSON value: a number, or for NaN and the infinities their text as a string.
 std::string cellJson(const cislo& c) {
     if (c.typ == 0) return std::to_string(c.hodn.cele);
-    const std::string text = realText(c.hodn.real);
+    std::string text = realText(c.hodn.real);
     if (std::isfinite(c.hodn.real)) return text;
     std::string quoted;
     JsonLine::quoteInto(quoted, text);

@@ -34,10 +34,10 @@
 #include <cstdio>
 #include <string>
 
-// Reads as scanf("%d") does from in: 1 and *out set when a number was read, 0 when the next
+// Reads as scanf("%d") does from file: 1 and *out set when a number was read, 0 when the next
 // character cannot start one (nothing stored), EOF at end of input before any number.
-int readInt(std::FILE* in, int* out, std::string* consumed = nullptr);
+int readInt(std::FILE* file, int* out, std::string* consumed = nullptr);
 
 // The same for scanf("%f") into a float. Both append to *consumed, when given, the
-// characters they took from in and did not push back.
-int readFloat(std::FILE* in, float* out, std::string* consumed = nullptr);
+// characters they took from file and did not push back.
+int readFloat(std::FILE* file, float* out, std::string* consumed = nullptr);
