@@ -3,6 +3,8 @@
 // store nothing) and what the stream holds afterwards. A table pins glibc's behaviour at
 // the edges, so it also holds where the C library is another; a random comparison runs
 // against glibc itself.
+#include "vm/read_number.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,8 +13,6 @@
 #include <random>
 #include <string>
 #include <string_view>
-
-#include "vm/read_number.h"
 
 namespace {
 
@@ -68,6 +68,7 @@ struct Case {
 };
 
 // glibc's outcomes, found by experiment.
+// clang-format off
 constexpr Case Cases[] = {
     // integers: white space, signs, what ends them
     {"d", "42", "1:42|"},
@@ -207,6 +208,7 @@ constexpr Case Cases[] = {
     {"fff", "1e+x2.5", "1:3f800000 0 0|x2.5"},
     {"dfd", "7", "1:7 -1 -1|"},
 };
+// clang-format on
 
 TEST(ReadNumber, EdgeCasesAsGlibc) {
     for (const Case& c : Cases) {
