@@ -11,13 +11,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "driver/driver.h"
 #include "lexer/lexer.h"
 #include "report/report.h"
+#include "tests/files.h"
 #include "tests/program_generator.h"
 #include "vm/vm.h"
 
@@ -32,18 +31,6 @@ struct Outcome {
     std::string output;
     int status;  // the exit status, or 128 + the signal that ended the child
 };
-
-std::string slurp(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void spit(const fs::path& file, const std::string& text) {
-    std::ofstream out(file, std::ios::binary);
-    out << text;
-}
 
 [[noreturn]] void child(const fs::path& source, const fs::path& input, const fs::path& output, bool fast) {
     alarm(10);  // a run that never ends fails the case instead of the whole test
@@ -72,7 +59,7 @@ Outcome run(const fs::path& source, const fs::path& input, const fs::path& outpu
     int status = 0;
     ::waitpid(pid, &status, 0);
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return Outcome{slurp(output), code};
+    return Outcome{readFile(output), code};
 }
 
 TEST(Differential, GeneratedProgramsRunAlike) {
@@ -83,8 +70,8 @@ TEST(Differential, GeneratedProgramsRunAlike) {
     int completed = 0;
     for (std::uint32_t seed = 1; seed <= Cases; ++seed) {
         const GeneratedCase c = generateCase(seed * 2654435761u + PELUNK_INT_BITS);
-        spit(source, c.source);
-        spit(input, c.input);
+        writeFile(source, c.source);
+        writeFile(input, c.input);
         const Outcome plain = run(source, input, dir / "plain.out", false);
         const Outcome fast = run(source, input, dir / "fast.out", true);
         SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + c.source + "\ninput: " + c.input);
