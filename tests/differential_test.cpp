@@ -1,8 +1,8 @@
 // The pre-decoded interpreter against the plain loop: generated programs (tests/
-// program_generator.h) are translated and run both ways, each in a child process that does
-// what main does, and must print the same bytes and end with the same status. The fast
-// child also insists that the decoder accepts the translated code, so every case really
-// runs through the pre-decoded form.
+// program_generator.h, from a seeded source, every loop bounded) are translated and run both
+// ways, each in a child process that does what main does, and must print the same bytes and
+// end with the same status. The fast child also insists that the decoder accepts the
+// translated code, so every case really runs through the pre-decoded form.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -69,7 +69,8 @@ TEST(Differential, GeneratedProgramsRunAlike) {
     const fs::path input = dir / "case.in";
     int completed = 0;
     for (std::uint32_t seed = 1; seed <= Cases; ++seed) {
-        const GeneratedCase c = generateCase(seed * 2654435761u + PELUNK_INT_BITS);
+        SeededChoices choices(seed * 2654435761u + PELUNK_INT_BITS);
+        const GeneratedCase c = generateCase(choices, Loops::Bounded);
         writeFile(source, c.source);
         writeFile(input, c.input);
         const Outcome plain = run(source, input, dir / "plain.out", false);
