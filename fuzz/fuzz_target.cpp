@@ -1,6 +1,7 @@
 // The libFuzzer entry: one input is a whole process of pelunk, translate and run. The bytes
 // up to the first NUL are the source, the rest is the standard input of the run; built with
-// PELUNK_FUZZ_GRAMMAR, the bytes steer a generator of grammatical sources instead. Built with
+// PELUNK_FUZZ_GRAMMAR, the bytes steer the generator of grammatical sources that the
+// differential test also uses (tests/program_generator.h), its loops free. Built with
 // PELUNK_RECOVERABLE, so a diagnostic throws ProcessEnd instead of ending the process, and
 // every global goes back to its start state before the next input.
 //
@@ -25,10 +26,10 @@
 
 #include "driver/driver.h"
 #include "driver/watch.h"
-#include "fuzz/program_gen.h"
 #include "lexer/lexer.h"
 #include "report/report.h"
 #include "symbols/symbols.h"
+#include "tests/program_generator.h"
 #include "translator/translator.h"
 #include "vm/vm.h"
 
@@ -184,9 +185,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
 #ifdef PELUNK_FUZZ_GRAMMAR
-    std::string program;
-    std::string input;
-    gen::Source(data, size).build(program, input);
+    ByteChoices choices(data, size);
+    const GeneratedCase generated = generateCase(choices, Loops::Free);
+    const std::string& program = generated.source;
+    const std::string& input = generated.input;
     // PELUNK_FUZZ_SHOW=1 prints the generated case, to turn a crash into a golden case.
     if (std::getenv("PELUNK_FUZZ_SHOW") != nullptr)
         std::fprintf(stderr, "%s\n--- input:\n%s\n---\n", program.c_str(), input.c_str());

@@ -128,6 +128,14 @@ TEST(Print, ListsEveryOpcode) {
     EXPECT_EQ(ic, 17);
 }
 
+TEST(Print, UnknownOperator) {
+    ic = 0;
+    Gener(BOP, GreaterOrEq + 1);
+    Gener(BOP, -1);
+    Gener(STOP, 0);
+    EXPECT_EQ(stdoutOf(Print), "\nVypis programu\n  0: BOP 10 (?)\n  1: BOP -1 (?)\n  2: STOP\n\n");
+}
+
 TEST(Print, EndsAtTheFirstStop) {
     ic = 0;
     for (PlatInt i = 0; i < 120; ++i) Gener(TC, i);

@@ -1,8 +1,8 @@
 // The pre-decoded interpreter against the plain loop: generated programs (tests/
-// program_generator.h) are translated and run both ways, each in a child process that does
-// what main does, and must print the same bytes and end with the same status. The fast
-// child also insists that the decoder accepts the translated code, so every case really
-// runs through the pre-decoded form.
+// program_generator.h, from a seeded source, every loop bounded) are translated and run both
+// ways, each in a child process that does what main does, and must print the same bytes and
+// end with the same status. The fast child also insists that the decoder accepts the
+// translated code, so every case really runs through the pre-decoded form.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -11,13 +11,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "driver/driver.h"
 #include "lexer/lexer.h"
 #include "report/report.h"
+#include "tests/files.h"
 #include "tests/program_generator.h"
 #include "vm/vm.h"
 
@@ -32,18 +31,6 @@ struct Outcome {
     std::string output;
     int status;  // the exit status, or 128 + the signal that ended the child
 };
-
-std::string slurp(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void spit(const fs::path& file, const std::string& text) {
-    std::ofstream out(file, std::ios::binary);
-    out << text;
-}
 
 [[noreturn]] void child(const fs::path& source, const fs::path& input, const fs::path& output, bool fast) {
     alarm(10);  // a run that never ends fails the case instead of the whole test
@@ -72,7 +59,7 @@ Outcome run(const fs::path& source, const fs::path& input, const fs::path& outpu
     int status = 0;
     ::waitpid(pid, &status, 0);
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return Outcome{slurp(output), code};
+    return Outcome{readFile(output), code};
 }
 
 TEST(Differential, GeneratedProgramsRunAlike) {
@@ -82,9 +69,10 @@ TEST(Differential, GeneratedProgramsRunAlike) {
     const fs::path input = dir / "case.in";
     int completed = 0;
     for (std::uint32_t seed = 1; seed <= Cases; ++seed) {
-        const GeneratedCase c = generateCase(seed * 2654435761u + PELUNK_INT_BITS);
-        spit(source, c.source);
-        spit(input, c.input);
+        SeededChoices choices(seed * 2654435761u + PELUNK_INT_BITS);
+        const GeneratedCase c = generateCase(choices, Loops::Bounded);
+        writeFile(source, c.source);
+        writeFile(input, c.input);
         const Outcome plain = run(source, input, dir / "plain.out", false);
         const Outcome fast = run(source, input, dir / "fast.out", true);
         SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + c.source + "\ninput: " + c.input);

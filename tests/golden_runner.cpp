@@ -16,26 +16,21 @@
 // status is { liststatus: 1 } (0 when absent; a translation error ends both programs alike).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr int Width = PELUNK_WIDTH;
-
-std::string slurp(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 struct Case {
     fs::path source;
@@ -101,8 +96,8 @@ Outcome runIn(const fs::path& dir, const std::string& program, const std::string
     const int raw = std::system(o.command.c_str());
     o.exited = WIFEXITED(raw);
     o.status = o.exited ? WEXITSTATUS(raw) : -1;
-    o.out = slurp(tmp.string() + ".stdout");
-    o.err = slurp(tmp.string() + ".stderr");
+    o.out = readFile(tmp.string() + ".stdout");
+    o.err = readFile(tmp.string() + ".stderr");
     fs::remove(tmp.string() + ".stdout");
     fs::remove(tmp.string() + ".stderr");
     return o;
@@ -114,7 +109,7 @@ class Golden : public testing::TestWithParam<Case> {};
 
 TEST_P(Golden, Run) {
     const fs::path& source = GetParam().source;
-    const std::string text = slurp(source);
+    const std::string text = readFile(source);
     const fs::path dir = source.parent_path();
     const fs::path stem = fs::path(source).replace_extension();
 
@@ -122,9 +117,9 @@ TEST_P(Golden, Run) {
     const fs::path widthOut = stem.string() + "." + std::to_string(Width) + ".out";
     const fs::path out = stem.string() + ".out";
     if (fs::exists(widthOut)) {
-        expected = slurp(widthOut);
+        expected = readFile(widthOut);
     } else if (fs::exists(out)) {
-        expected = slurp(out);
+        expected = readFile(out);
     } else {
         // expect, expect16 and expect32 lines in source order.
         const std::string mine = "expect" + std::to_string(Width);
@@ -147,7 +142,10 @@ TEST_P(Golden, Run) {
         while (words >> word) args += " " + quote(word);
     }
     const fs::path input = stem.string() + ".in";
-    const fs::path tmp = fs::temp_directory_path() / ("pelunk-golden-" + std::to_string(Width) + "-" + GetParam().name);
+    // The runners of one width (golden32, golden32plain) run the same cases at once under
+    // ctest -j: the capture files are named after the program and the process too.
+    const fs::path tmp = fs::temp_directory_path() / ("pelunk-golden-" + fs::path(PELUNK_PROGRAM).filename().string() +
+                                                      "-" + std::to_string(::getpid()) + "-" + GetParam().name);
     const Outcome run = runIn(dir, PELUNK_PROGRAM, args, fs::exists(input) ? input : fs::path("/dev/null"), tmp);
     ASSERT_TRUE(run.exited) << "killed by a signal: " << run.command;
     EXPECT_EQ(run.out, expected);
@@ -160,7 +158,7 @@ TEST_P(Golden, Run) {
     if (!fs::exists(list)) return;
     const Outcome listed = runIn(dir, PELUNK_LISTER, args, "/dev/null", tmp);
     ASSERT_TRUE(listed.exited) << "killed by a signal: " << listed.command;
-    EXPECT_EQ(listed.out, slurp(list)) << "listing of " << source;
+    EXPECT_EQ(listed.out, readFile(list)) << "listing of " << source;
     EXPECT_EQ(listed.err, "");
     const std::vector<std::string> listStatuses = directives(text, "liststatus");
     EXPECT_EQ(listed.status, listStatuses.empty() ? 0 : std::stoi(listStatuses.front()));

@@ -8,12 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
+
+#include "tests/files.h"
 
 namespace fs = std::filesystem;
 
@@ -24,13 +25,6 @@ constexpr int Million = 1000000;
 
 // A guard against a hang only: every case ends in well under a second without sanitizers.
 constexpr int HangSeconds = 60;
-
-std::string slurp(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::string repeat(const std::string& piece, int times) {
     std::string out;
@@ -72,7 +66,7 @@ protected:
 
     static fs::path write(const std::string& name, const std::string& text) {
         fs::path file = dir / name;
-        std::ofstream(file, std::ios::binary) << text;
+        writeFile(file, text);
         return file;
     }
 
@@ -92,8 +86,8 @@ protected:
         EXPECT_TRUE(WIFEXITED(raw)) << "ended by a signal: " << command;
         if (WIFEXITED(raw)) o.status = WEXITSTATUS(raw);
         EXPECT_TRUE(o.status == 0 || o.status == 1) << "status " << o.status << " (124: hang): " << command;
-        o.out = fs::exists(stdoutFile) ? slurp(stdoutFile) : "";
-        o.err = slurp(stderrFile);
+        o.out = fs::exists(stdoutFile) ? readFile(stdoutFile) : "";
+        o.err = readFile(stderrFile);
         return o;
     }
 
@@ -123,6 +117,11 @@ TEST_F(Hostile, DeepNesting) {
     // Statements and parentheses share the one counter.
     expectRun("mixed_at_limit", repeat("begin ", 3999) + "write(((1)))" + repeat(" end", 3999) + ".", "1", 0);
     expectRun("mixed_past_limit", repeat("begin ", 4000) + "write(((1)))" + repeat(" end", 4000) + ".", tooDeep, 1);
+    // Only the levels open at once count: 41 statements 100 parentheses deep, 4100 in all,
+    // and 4001 blocks one after the other.
+    const std::string parens = "write(" + repeat("(", 100) + "1" + repeat(")", 100) + ")";
+    expectRun("parens_in_turn", "begin " + repeat(parens + "; ", 40) + parens + " end.", repeat("1", 41), 0);
+    expectRun("begins_in_turn", "begin " + repeat("begin end; ", 4001) + "end.", "", 0);
 }
 
 TEST_F(Hostile, LongSequences) {
@@ -214,6 +213,31 @@ TEST_F(Hostile, HugeInput) {
     EXPECT_EQ(o.status, 0);
 }
 
+// More output than the fast path's 32 KiB buffer holds, in each kind of piece it takes
+// (line ends alone, texts, numbers), to a clean end and to a diagnostic after it: the bytes
+// are exactly those of the plain loop.
+TEST_F(Hostile, LongOutputAsThePlainLoop) {
+    const std::string body =
+        "var i: integer;\nbegin\n"
+        "  for i := 1 to 20000 do begin writeln; writeln end;\n"
+        "  for i := 1 to 5000 do write('abcdefg');\n"
+        "  for i := 1 to 5000 do writeln(i, ' ', i / 3)";
+    for (const std::string end : {"\nend.", ";\n  writeln(1 / 0)\nend."}) {
+        SCOPED_TRACE(end);
+        const fs::path source = write("long_output.pas", body + end);
+        const Outcome fast = run(source);
+        const Outcome plain = run(source, "< /dev/null", "", "", PELUNK_PLAIN);
+        EXPECT_GT(fast.out.size(), 4u * 32768u);
+        const auto [f, p] = std::mismatch(fast.out.begin(), fast.out.end(), plain.out.begin(), plain.out.end());
+        EXPECT_TRUE(f == fast.out.end() && p == plain.out.end())
+            << "first difference at byte " << f - fast.out.begin() << " of " << fast.out.size() << " and "
+            << plain.out.size() << ": " << testing::PrintToString(std::string(f, fast.out.end()).substr(0, 40))
+            << " against " << testing::PrintToString(std::string(p, plain.out.end()).substr(0, 40));
+        EXPECT_EQ(fast.status, plain.status);
+        EXPECT_EQ(fast.err, "");
+    }
+}
+
 TEST_F(Hostile, UnusableSource) {
     const struct {
         fs::path source;
@@ -255,7 +279,8 @@ TEST_F(Hostile, UnreadableFile) {
 }
 
 // Output that cannot be written turns any outcome into status 1 with the one line on
-// standard error; input that cannot be read leaves the variable as it was.
+// standard error, whichever loop runs the program; input that cannot be read leaves the
+// variable as it was.
 TEST_F(Hostile, BrokenStreams) {
     const std::string failed = "Chyba pri zapisu vystupu\n";
     const struct {
@@ -265,15 +290,19 @@ TEST_F(Hostile, BrokenStreams) {
     } cases[] = {
         {"full_short", "begin writeln('x') end.", "> /dev/full"},
         {"full_long", "var i: integer; begin for i := 1 to 30000 do writeln('many lines') end.", "> /dev/full"},
+        // 100 KB in one item, more than the fast path's buffer and the stream's at once.
+        {"full_one_item", "begin write('" + repeat("x", 100000) + "') end.", "> /dev/full"},
         {"full_diagnostic", "begin x := 1 end.", "> /dev/full"},
         {"full_runtime", "begin writeln(1 / 0) end.", "> /dev/full"},
         {"closed", "begin writeln('x') end.", ">&-"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Outcome o = run(write(std::string(c.name) + ".pas", c.text), "< /dev/null", c.out);
-        EXPECT_EQ(o.err, failed);
-        EXPECT_EQ(o.status, 1);
+    for (const char* program : {PELUNK_PROGRAM, PELUNK_PLAIN}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " by " + program);
+            const Outcome o = run(write(std::string(c.name) + ".pas", c.text), "< /dev/null", c.out, "", program);
+            EXPECT_EQ(o.err, failed);
+            EXPECT_EQ(o.status, 1);
+        }
     }
     // A reader that goes away early: the writes fail, no signal ends the program.
     {
@@ -283,8 +312,8 @@ TEST_F(Hostile, BrokenStreams) {
                                     source.string() + "' < /dev/null 2> '" + (dir / "stderr").string() +
                                     "'; echo $? > '" + (dir / "status").string() + "'; } | head -c 1 > /dev/null";
         ASSERT_EQ(std::system(command.c_str()), 0);
-        EXPECT_EQ(slurp(dir / "status"), "1\n");
-        EXPECT_EQ(slurp(dir / "stderr"), failed);
+        EXPECT_EQ(readFile(dir / "status"), "1\n");
+        EXPECT_EQ(readFile(dir / "stderr"), failed);
     }
     const Outcome silent = run(write("silent.pas", "begin end."), "< /dev/null", "> /dev/full");
     EXPECT_EQ(silent.err, "");

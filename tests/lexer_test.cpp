@@ -120,6 +120,11 @@ TEST(NextToken, Numbers) {
         {"1e x", {err, id("x"), eof}},
         {"1e+x", {err, id("x"), eof}},
         {"1e-", {err, eof}},
+        // One sign at most, and a digit after it.
+        {"1e++2", {err, sym(Splus, "+"), num(2), eof}},
+        {"2e+-1", {err, sym(Sminus, "-"), num(1), eof}},
+        {"1e-+2", {err, sym(Splus, "+"), num(2), eof}},
+        {"1e+", {err, eof}},
         {"1.5e", {err, eof}},
         {"2e3x", {real(2), id("x"), eof}},
     });
@@ -243,6 +248,7 @@ TEST(NextToken, LineCounting) {
         {"(*\n\n*)x", {{TkIdent, 3}, {TkEof, 3}}},
         {"(*\n*\n**\n*)x", {{TkIdent, 4}, {TkEof, 4}}},
         {"'ab\nx", {{TkError, 1}, {TkIdent, 2}, {TkEof, 2}}},
+        {"1e+\nx", {{TkError, 1}, {TkIdent, 2}, {TkEof, 2}}},
         {"a\r\nb\r\n", {{TkIdent, 1}, {TkIdent, 2}, {TkEof, 3}}},
         {"a\r\r\nb", {{TkIdent, 1}, {TkError, 1}, {TkIdent, 2}, {TkEof, 2}}},
         {"{ open\n\n", {{TkError, 3}, {TkEof, 3}}},

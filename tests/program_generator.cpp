@@ -1,251 +1,344 @@
-// The generator behind the differential test. Sources stay well inside the store (a rough
-// count of the instructions each construct emits is kept) and every loop runs a handful
-// of times, so a case runs in well under a millisecond.
+// The generator behind the differential test and the grammar fuzzers. A rough count of the
+// instructions each construct emits keeps most sources inside the store; with bounded
+// loops every loop runs a handful of times, so a case runs in well under a millisecond.
 #include "tests/program_generator.h"
 
-#include <random>
 #include <vector>
 
 namespace {
 
-const char* const intVars[] = {"a", "b", "c", "d", "e", "f"};
-const char* const realVars[] = {"x", "y", "w"};
-const char* const loopVars[] = {"i", "j", "k"};
-
-// Integers near 0, near the 16-bit limits, near 2^24 and near the 32-bit limits.
-const char* const intLiterals[] = {"0",        "1",        "2",          "3",        "7",        "10",
-                                   "100",      "255",      "300",        "1000",     "4096",     "32767",
-                                   "32768",    "65535",    "65536",      "16777215", "16777216", "16777217",
-                                   "16777219", "33554433", "2147483647", "46341",    "1048576"};
-// Reals with ties at the sixth decimal, subnormal, huge and tiny ones.
-const char* const realLiterals[] = {"0.5",       "2.5",       "0.0078125", "0.0000005", "1.0e-40",     "3.4e38",
-                                    "1.0e38",    "0.1",       "1e10",      "0.0",       "123.4567895", "16777217.0",
-                                    "0.3333333", "2.0000005", "1.5e-7",    "8388608.0"};
-
-const char* const divisors[] = {"2", "3", "7", "0.5", "1.0e-30", "3.0e30", "16777217", "x", "(n - 0.25)"};
-
+// Integers near 0, near the 16-bit limits, near 2^24 and near and past the 32-bit limits
+// (a literal keeps the low bits of its width).
+const char* const intLiterals[] = {
+    "0",        "1",        "2",        "3",        "7",          "10",         "100",        "255",        "300",
+    "1000",     "4096",     "32767",    "32768",    "46341",      "65535",      "65536",      "1048576",    "16777215",
+    "16777216", "16777217", "16777219", "33554433", "2147483647", "2147483648", "4294967295", "99999999999"};
+// Reals with ties at the sixth decimal, subnormal, tiny and huge ones, some past single
+// precision (infinity), and 0e999, which is 0 times infinity: not a number.
+const char* const realLiterals[] = {"0.5",          "2.5",       "0.0078125", "0.0000005", "1.0e-40",     "1e-45",
+                                    "1e-50",        "0.1",       "1e10",      "0.0",       "123.4567895", "16777217.0",
+                                    "2147483648.0", "0.3333333", "2.0000005", "1.5e-7",    "2.5e-3",      "1.5E+2",
+                                    "8388608.0",    "1.0e38",    "3.4e38",    "1e39",      "1e999",       "0e999"};
+// Divisors that are never zero, so that most runs go on.
+const char* const divisors[] = {"2", "3", "7", "0.5", "1.0e-30", "3.0e30", "16777217", "(n - 0.25)"};
 const char* const relations[] = {"=", "<>", "<", ">", "<=", ">="};
+const char* const texts[] = {"' '", "'v='", "''", "'{x} (*y*)'"};
+const char* const loopVars[] = {"i", "j", "k"};
+// The start values of the first variables.
+const char* const firstInts[] = {"3", "2", "-5", "32767", "16777215", "1"};
+const char* const firstReals[] = {"1.5", "-2.5", "0.1"};
+// Loops at the ends of the range that still end: up from the least values and down from
+// the greatest, never past one; all exact in single precision.
+const char* const lowEdges[] = {"-32768", "-16777216"};
+const char* const highEdges[] = {"32767", "16777216"};
+// What a read may meet on standard input, besides numbers like the literals.
+const char* const inputTokens[] = {
+    "1",   "-7",     "32767", "32768", "-32769", "16777217", "2147483647", "99999999999", "2.5", "-0.0",      ".5",
+    "1e5", "1.5e-3", "abc",   "12abc", "nan",    "-inf",     "0x1A",       "+3",          "-",   "0.0078125", "1e39"};
 
-struct Gen {
-    std::mt19937 rng;
-    std::string out;
-    int budget = 400;  // instructions left, roughly
-    struct Loop {
-        std::string var;
-        int exit;  // a value that ends the loop when the body stores it
-    };
-    std::vector<Loop> active;  // the loops around
-    int stringsLeft = 9;
-    bool far = false;  // a variable beyond the 100 memory cells is declared
+// Integer expressions fit an integer variable; any expressions mix in reals and quotients.
+enum Kind { Int, Any };
 
-    int pick(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
-    bool chance(int percent) { return pick(100) < percent; }
-    template <typename T, std::size_t N>
-    const char* from(const T (&list)[N]) {
-        return list[pick(static_cast<int>(N))];
+class Gen {
+public:
+    Gen(Choices& source, Loops loopKind) : choices(source), loops(loopKind) {}
+
+    std::string program() {
+        ints = chance(6) ? 96 + below(9) : 1 + below(6);  // now and then past the 100 cells
+        reals = below(5);
+        mistakes = chance(8);
+        budget = chance(6) ? 700 : 400;  // the store holds 499
+        declarations();
+        out += "begin\nn := 3";
+        if (chance(80)) {
+            for (int k = 0; k < ints && k < 6; ++k) out += "; a" + std::to_string(k) + " := " + firstInts[k];
+            for (int k = 0; k < reals && k < 3; ++k) out += "; x" + std::to_string(k) + " := " + firstReals[k];
+        }
+        budget -= 10;
+        const int depth = 3 + below(4);
+        for (int count = 0; budget > 30 && count < 40; ++count) {
+            if (count > 0 && !chance(97)) break;
+            out += ";\n";
+            statement(depth);
+        }
+        out += "\nend.\n";
+        return out;
     }
 
-    std::string loopVar() {
-        for (int tries = 0; tries < 3; ++tries) {
-            const std::string v = from(loopVars);
-            bool busy = false;
-            for (const Loop& l : active) busy = busy || l.var == v;
-            if (!busy) return v;
+    std::string input() {
+        std::string in;
+        for (int t = below(12); t > 0; --t) {
+            in += chance(50) ? from(inputTokens) : number();
+            in += chance(20) ? "\n" : " ";
         }
-        return "";
+        return in;
+    }
+
+private:
+    struct Loop {
+        std::string var;
+        std::string exit;  // a value that ends the loop when the body stores it
+    };
+
+    Choices& choices;
+    const Loops loops;
+    std::string out;
+    int ints = 1;
+    int reals = 0;
+    bool mistakes = false;  // rules broken on purpose: an undeclared name, a tenth string
+    int budget = 0;         // instructions left, roughly
+    int stringsLeft = 9;
+    std::vector<Loop> active;  // the loops around
+
+    int below(int n) { return static_cast<int>(choices.below(static_cast<std::uint32_t>(n))); }
+    bool chance(int percent) { return below(100) >= 100 - percent; }  // 0: never
+    template <typename T, std::size_t N>
+    const char* from(const T (&list)[N]) {
+        return list[below(static_cast<int>(N))];
+    }
+
+    // n (3, a loop limit) and the loop variables first, then a0.., then x0..
+    void declarations() {
+        out = "var n, i, j, k";
+        for (int a = 0; a < ints; ++a) out += ", a" + std::to_string(a);
+        out += ": integer;\n";
+        if (reals == 0) return;
+        out += chance(50) ? "var " : "    ";
+        for (int x = 0; x < reals; ++x) out += (x > 0 ? ", x" : "x") + std::to_string(x);
+        out += ": real;\n";
+    }
+
+    std::string intVar() { return "a" + std::to_string(below(ints)); }
+    std::string realVar() { return "x" + std::to_string(below(reals)); }
+
+    // A variable to store into. With bounded loops n and the loop variables are left to the
+    // loops; with free ones anything goes.
+    std::string intTarget() {
+        if (loops == Loops::Free && chance(10)) return chance(25) ? "n" : from(loopVars);
+        return intVar();
+    }
+
+    std::string intLiteral() {
+        if (chance(25)) return std::to_string(below(chance(50) ? 65536 : 16));
+        return from(intLiterals);
+    }
+
+    std::string realLiteral() {
+        if (chance(25)) return std::to_string(below(256)) + "." + std::to_string(below(64));
+        return from(realLiterals);
+    }
+
+    std::string number() {
+        const std::string sign = chance(30) ? "-" : "";
+        return sign + (chance(50) ? realLiteral() : intLiteral());
     }
 
     std::string intFactor() {
         budget -= 2;
         if (!active.empty() && chance(25))
-            return active[static_cast<std::size_t>(pick(static_cast<int>(active.size())))].var;
+            return active[static_cast<std::size_t>(below(static_cast<int>(active.size())))].var;
         if (chance(10)) return "n";
-        if (chance(50)) return from(intVars);
-        if (far && chance(3)) return "far";
-        return from(intLiterals);
+        if (chance(55)) return intVar();
+        if (mistakes && chance(5)) return "undeclared";  // a diagnostic in the middle of good code
+        return intLiteral();
     }
 
     std::string realFactor() {
         budget -= 2;
-        if (chance(55)) return from(realVars);
-        return from(realLiterals);
+        if (reals > 0 && chance(55)) return realVar();
+        return realLiteral();
+    }
+
+    std::string factor(Kind kind, int depth) {
+        if (depth > 0 && chance(20)) return "(" + expression(kind, depth - 1) + ")";
+        return kind == Int || chance(50) ? intFactor() : realFactor();
+    }
+
+    std::string divisor(int depth) {
+        budget -= 1;
+        if (chance(5)) return factor(Any, depth);  // may be zero
+        if (reals > 0 && chance(10)) return realVar();
+        return from(divisors);
+    }
+
+    std::string term(Kind kind, int depth) {
+        std::string t = factor(kind, depth);
+        while (budget > 0 && chance(kind == Int ? 25 : 30)) {
+            budget -= 1;
+            if (kind == Int || chance(50)) t += " * " + factor(kind, depth);
+            else t += " / " + divisor(depth);
+        }
+        return t;
     }
 
     // Terms joined by "+" and "-", after an optional sign.
-    std::string sum(int depth, std::string (Gen::*term)(int)) {
-        std::string e = chance(10) ? "-" : "";
-        e += (this->*term)(depth);
+    std::string expression(Kind kind, int depth) {
+        std::string e = chance(10) ? "-" : chance(5) ? "+" : "";
+        e += term(kind, depth);
         while (budget > 0 && chance(35)) {
             budget -= 1;
             e += chance(50) ? " + " : " - ";
-            e += (this->*term)(depth);
+            e += term(kind, depth);
         }
         return e;
     }
 
-    // An expression of integers only (it may be stored into an integer variable).
-    std::string intExpr(int depth) { return sum(depth, &Gen::intTerm); }
-
-    std::string intTerm(int depth) {
-        std::string t = depth > 0 && chance(20) ? "(" + intExpr(depth - 1) + ")" : intFactor();
-        while (budget > 0 && chance(25)) {
-            budget -= 1;
-            t += " * ";
-            t += depth > 0 && chance(20) ? "(" + intExpr(depth - 1) + ")" : intFactor();
-        }
-        return t;
-    }
-
-    // Any expression: integers and reals mixed, divisions included.
-    std::string anyExpr(int depth) { return sum(depth, &Gen::anyTerm); }
-
-    std::string anyFactor(int depth) {
-        if (depth > 0 && chance(20)) return "(" + anyExpr(depth - 1) + ")";
-        return chance(50) ? intFactor() : realFactor();
-    }
-
-    std::string anyTerm(int depth) {
-        std::string t = anyFactor(depth);
-        while (budget > 0 && chance(30)) {
-            budget -= 1;
-            if (chance(50)) {
-                t += " * " + anyFactor(depth);
-            } else {
-                // Mostly a divisor that cannot be zero, so that most runs go on.
-                t += " / ";
-                t += chance(90) ? from(divisors) : anyFactor(depth);
-                budget -= 1;
-            }
-        }
-        return t;
-    }
-
-    // Right-nested parentheses that hold one cell per level: around 100 fill the stack.
-    std::string deepExpr(int levels) {
+    // Right-nested parentheses that hold one cell of the value stack per level: with the
+    // limits of the loops around, around 100 levels fill the stack or overflow it.
+    std::string deepExpression(Kind kind) {
+        const int levels = 88 + below(20);
         std::string e;
-        for (int l = 0; l < levels; ++l) e += chance(50) ? "1 + (" : "x * (";
-        e += "2";
-        e += std::string(static_cast<std::size_t>(levels), ')');
-        budget -= 3 * levels;
-        return e;
+        for (int l = 0; l < levels; ++l) {
+            e += kind == Any && chance(30) ? realFactor() : intFactor();
+            e += chance(50) ? " + (" : " * (";
+            budget -= 1;
+        }
+        return e + intLiteral() + std::string(static_cast<std::size_t>(levels), ')');
+    }
+
+    // An expression where a statement wants one, deep now and then while the store has room.
+    std::string value(Kind kind, int depth) {
+        if (budget > 330 && chance(2)) return deepExpression(kind);
+        return expression(kind, depth);
     }
 
     void condition() {
-        out += chance(40) ? intExpr(1) : anyExpr(1);
+        out += value(chance(40) ? Int : Any, 1);
         out += " ";
         out += from(relations);
         out += " ";
-        out += chance(40) ? intExpr(1) : anyExpr(1);
+        out += value(chance(40) ? Int : Any, 1);
         budget -= 3;
     }
 
     void statement(int depth) {
-        const int kind = pick(100);
-        if (kind < 30 || depth == 0 || budget < 40) {
-            assignment();
-        } else if (kind < 45) {
-            writeStatement();
-        } else if (kind < 55) {
-            readStatement();
-        } else if (kind < 75) {
-            forStatement(depth);
-        } else if (kind < 90) {
-            out += "if ";
-            condition();
-            out += " then ";
-            budget -= 2;
-            if (chance(50)) {
-                // The then part in begin ... end, so that the else cannot go to an if in it.
-                compound(depth - 1, 1);
-                out += " else ";
-                statement(depth - 1);
-            } else {
-                statement(depth - 1);
-            }
-        } else {
-            compound(depth - 1, 1 + pick(3));
-        }
+        const int kind = below(100);
+        if (kind < 30 || depth == 0 || budget < 40) assignment();
+        else if (kind < 44) writeStatement();
+        else if (kind < 54) readStatement();
+        else if (kind < 57) return;  // the empty statement
+        else if (kind < 75) forStatement(depth);
+        else if (kind < 90) ifStatement(depth);
+        else compound(depth - 1, 1 + below(4));
     }
 
     void assignment() {
         budget -= 2;
-        const int kind = pick(100);
-        if (kind < 45) {
-            out += from(intVars);
-            out += " := " + intExpr(2);
+        const int kind = below(100);
+        if (kind < 45 || (reals == 0 && kind < 90)) {
+            out += intTarget() + " := " + value(Int, 2);
         } else if (kind < 90) {
-            out += from(realVars);
-            out += " := " + anyExpr(2);
-        } else if (kind < 93 && far) {
-            out += "far := " + intExpr(1);
+            out += realVar() + " := " + value(Any, 2);
         } else if (kind < 92) {
-            out += from(intVars);  // a real into an integer: the run stops here
-            out += " := " + anyExpr(1);
+            out += intTarget() + " := " + value(Any, 1);  // a real into an integer stops the run
         } else if (!active.empty()) {
-            // ends the loop around early
-            out += active.back().var + " := " + std::to_string(active.back().exit);
+            out += active.back().var + " := " + active.back().exit;  // ends the loop around early
         } else {
-            out += from(intVars);
-            out += " := " + intExpr(1);
+            out += intTarget() + " := " + value(Int, 1);
         }
     }
 
+    void writeItem() {
+        if (chance(25) && (stringsLeft > 0 || (mistakes && chance(30)))) {
+            --stringsLeft;  // below 0: the tenth literal, one too many
+            out += from(texts);
+            budget -= 2;
+        } else {
+            out += value(chance(50) ? Int : Any, 2);
+        }
+        budget -= 1;
+    }
+
     void writeStatement() {
-        out += chance(50) ? "writeln(" : "write(";
-        const int items = 1 + pick(3);
-        for (int it = 0; it < items; ++it) {
-            if (it > 0) out += ", ";
-            if (stringsLeft > 0 && chance(25)) {
-                --stringsLeft;
-                out += chance(50) ? "' '" : "'v='";
-                budget -= 2;
-            } else if (chance(4) && budget > 330) {
-                out += deepExpr(94 + pick(8) - static_cast<int>(active.size()));
-            } else {
-                out += chance(50) ? intExpr(2) : anyExpr(2);
-            }
-            budget -= 1;
+        out += chance(50) ? "writeln" : "write";
+        if (chance(10)) return;  // no list: a line end, or nothing
+        out += "(";
+        for (int item = below(4); item >= 0; --item) {
+            writeItem();
+            if (item > 0) out += ", ";
         }
         out += ")";
     }
 
     void readStatement() {
         out += chance(50) ? "read(" : "readln(";
-        const int items = 1 + pick(2);
-        for (int it = 0; it < items; ++it) {
-            if (it > 0) out += ", ";
-            if (far && chance(5)) out += "far";
-            else out += chance(60) ? from(intVars) : from(realVars);
+        for (int item = below(2); item >= 0; --item) {
+            out += reals > 0 && chance(40) ? realVar() : intTarget();
+            if (item > 0) out += ", ";
             budget -= 2;
         }
         out += ")";
     }
 
-    void forStatement(int depth) {
-        const std::string v = loopVar();
-        if (v.empty()) {
-            assignment();
-            return;
+    // A loop variable no loop around uses, or "" when there is none.
+    std::string freeLoopVar() {
+        for (int tries = 0; tries < 3; ++tries) {
+            const std::string var = from(loopVars);
+            bool busy = false;
+            for (const Loop& l : active) busy = busy || l.var == var;
+            if (!busy) return var;
         }
-        const int start = pick(4) - 1;
-        const bool up = chance(70);
-        out += "for " + v + " := " + std::to_string(start) + (up ? " to " : " downto ");
-        int exit = 0;
-        if (chance(70)) {
-            exit = up ? start + pick(5) : start - pick(5);
-            out += std::to_string(exit);
-        } else if (chance(50)) {
-            out += std::to_string(start) + (up ? " + 2.5" : " - 2.5");  // a real limit
-            exit = up ? start + 3 : start - 3;
+        return "";
+    }
+
+    // "for" from a small start to a limit a few steps away (an integer, a real or n), or at
+    // an end of the range away from it; with free loops also between any two expressions.
+    void forStatement(int depth) {
+        std::string var;
+        std::string exit = "0";
+        if (loops == Loops::Free && chance(40)) {
+            var = intTarget();
+            out += "for " + var + " := " + value(chance(70) ? Int : Any, 2) + (chance(50) ? " to " : " downto ") +
+                   value(chance(70) ? Int : Any, 2);
         } else {
-            out += up ? "n" : "-n";  // a variable's limit; n stays 3
-            exit = up ? 3 : -3;
+            var = freeLoopVar();
+            if (var.empty()) {
+                assignment();
+                return;
+            }
+            const bool up = !chance(30);
+            const int steps = below(5);
+            if (chance(10)) {
+                const std::string edge = up ? from(lowEdges) : from(highEdges);
+                exit = std::to_string(std::stoi(edge) + (up ? steps : -steps));
+                out += "for " + var + " := " + edge + (up ? " to " : " downto ") + exit;
+            } else {
+                const int start = below(4) - 1;
+                out += "for " + var + " := " + std::to_string(start) + (up ? " to " : " downto ");
+                if (chance(30)) {
+                    if (chance(50)) {
+                        out += std::to_string(start) + (up ? " + 2.5" : " - 2.5");  // a real limit
+                        exit = std::to_string(up ? start + 3 : start - 3);
+                    } else {
+                        out += up ? "n" : "-n";  // a variable's limit; n stays 3
+                        exit = up ? "3" : "-3";
+                    }
+                } else {
+                    exit = std::to_string(up ? start + steps : start - steps);
+                    out += exit;
+                }
+            }
         }
         out += " do ";
         budget -= 25;
-        active.push_back(Loop{v, exit});
+        active.push_back(Loop{var, exit});
         statement(depth - 1);
         active.pop_back();
+    }
+
+    // With an else the then part is mostly a block; a bare one that is an if itself takes
+    // the else (the dangling else).
+    void ifStatement(int depth) {
+        out += "if ";
+        condition();
+        out += " then ";
+        budget -= 2;
+        if (chance(50)) {
+            if (chance(70)) compound(depth - 1, 1);
+            else statement(depth - 1);
+            out += " else ";
+        }
+        statement(depth - 1);
     }
 
     void compound(int depth, int count) {
@@ -256,48 +349,12 @@ struct Gen {
         }
         out += " end";
     }
-
-    std::string program() {
-        out = "var a, b, c, d, e, f, i, j, k, n: integer;\n    x, y, w: real;\n";
-        far = chance(5);
-        if (far) {
-            out += "var ";
-            for (int q = 0; q < 88; ++q) out += "p" + std::to_string(q) + ", ";
-            out += "far: integer;\n";
-        }
-        out += "begin\n";
-        out += "n := 3; a := 3; b := 2; c := -5; d := 32767; e := 16777215; f := 1; x := 1.5; y := -2.5; w := 0.1;\n";
-        budget -= 10;
-        int statements = 0;
-        while (budget > 30 && statements < 40) {
-            if (statements > 0) out += ";\n";
-            statement(3);
-            ++statements;
-        }
-        out += "\nend.\n";
-        return out;
-    }
-
-    std::string input() {
-        static const char* const tokens[] = {"1",          "-7",          "32767",     "32768", "-32769", "16777217",
-                                             "2147483647", "99999999999", "2.5",       "-0.0",  ".5",     "1e5",
-                                             "1.5e-3",     "abc",         "12abc",     "nan",   "-inf",   "0x1A",
-                                             "+3",         "-",           "0.0078125", "1e39"};
-        std::string in;
-        const int count = pick(12);
-        for (int t = 0; t < count; ++t) {
-            in += from(tokens);
-            in += chance(20) ? "\n" : " ";
-        }
-        return in;
-    }
 };
 
 }  // namespace
 
-GeneratedCase generateCase(std::uint32_t seed) {
-    Gen gen;
-    gen.rng.seed(seed);
+GeneratedCase generateCase(Choices& choices, Loops loops) {
+    Gen gen(choices, loops);
     GeneratedCase c;
     c.source = gen.program();
     c.input = gen.input();

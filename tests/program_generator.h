@@ -1,15 +1,62 @@
-// A small seeded generator of valid pelunk sources and of inputs for them, for the
-// differential test: integer and real arithmetic mixed, nested "for" loops both ways, ifs
-// with else, writes of numbers and strings, reads of well-formed and malformed numbers,
-// divisions that may meet zero, expressions deep enough to fill the value stack, values
-// near 2^24 and near the 16-bit limits, and now and then a variable beyond the memory.
+// One generator of pelunk sources that follow the grammar, and of standard input for them,
+// for the differential test (fed by a seeded random source) and the grammar fuzzers
+// fuzzgen32 and fuzzgen16 (steered by the bytes of a fuzz input). It writes integer and
+// real arithmetic mixed, with signs, parentheses and divisions that may meet zero; nested
+// "for" loops both ways, at the ends of the range too; ifs with and without else, a
+// dangling else among them; compound and empty statements; writes of numbers, strings and
+// no list at all; reads of well-formed and malformed numbers; expressions deep enough to
+// fill the value stack; values near 2^24 and the 16- and 32-bit limits; reals past single
+// precision. Now and then a rule is broken on purpose: variables beyond the 100 memory
+// cells, a real stored into an integer, an undeclared name, a tenth string, a program too
+// long for the store.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <random>
 #include <string>
+
+// Where the generator's choices come from. A choice of 0 is always the plainest one (the
+// first option, "no", "stop"), so a source that has run dry ends the program soon.
+class Choices {
+public:
+    virtual ~Choices() = default;
+    virtual std::uint32_t below(std::uint32_t n) = 0;  // from 0 to n - 1; n > 0
+};
+
+// Evenly spread choices from a seeded pseudo-random sequence.
+class SeededChoices final : public Choices {
+public:
+    explicit SeededChoices(std::uint32_t seed) : random(seed) {}
+    std::uint32_t below(std::uint32_t n) override { return static_cast<std::uint32_t>(random() % n); }
+
+private:
+    std::mt19937 random;
+};
+
+// Choices read from fuzz bytes: one byte for a choice among at most 256 options, two for
+// up to 65536, and so on; 0 once the bytes are used up.
+class ByteChoices final : public Choices {
+public:
+    ByteChoices(const std::uint8_t* data, std::size_t size) : at(data), end(data + size) {}
+    std::uint32_t below(std::uint32_t n) override {
+        std::uint64_t value = 0;
+        for (std::uint64_t range = 1; range < n && at != end; range *= 256) value = value * 256 + *at++;
+        return static_cast<std::uint32_t>(value % n);
+    }
+
+private:
+    const std::uint8_t* at;
+    const std::uint8_t* end;
+};
+
+// Whether every loop ends after a few rounds. The differential test runs its programs to
+// their end; the fuzz harness stops a run after a number of steps, so there a loop may run
+// between any two values, and round the end of the range for ever.
+enum class Loops { Bounded, Free };
 
 struct GeneratedCase {
     std::string source;
     std::string input;
 };
 
-GeneratedCase generateCase(std::uint32_t seed);
+GeneratedCase generateCase(Choices& choices, Loops loops);

@@ -7,18 +7,17 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "lexer/lexer.h"
+#include "tests/files.h"
 
 // A new temporary file holding text; the caller removes it.
 inline std::filesystem::path tempFile(const std::string& text) {
     static int serial = 0;
     const std::filesystem::path file = std::filesystem::temp_directory_path() /
                                        ("pelunk-unit-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
-    std::ofstream out(file, std::ios::binary);
-    out << text;
+    writeFile(file, text);
     return file;
 }
 
