@@ -14,6 +14,9 @@
 // line and an empty input, to the width's listing program (pelunk-list, pelunk16-list),
 // whose standard output must be exactly that file, with nothing on standard error, and whose
 // status is { liststatus: 1 } (0 when absent; a translation error ends both programs alike).
+// A case with a neighbour <name>.trace (or <name>.16.trace / <name>.32.trace) is run once
+// more with --trace before its arguments: standard error must be exactly that file, and
+// standard output and status those of the run without it.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -151,6 +154,19 @@ TEST_P(Golden, Run) {
     EXPECT_EQ(run.out, expected);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.status, status);
+
+    // The execution trace, when the case gives one: run again with --trace, the trace on
+    // standard error, and nothing else changed.
+    const fs::path widthTrace = stem.string() + "." + std::to_string(Width) + ".trace";
+    const fs::path trace = fs::exists(widthTrace) ? widthTrace : fs::path(stem.string() + ".trace");
+    if (fs::exists(trace)) {
+        const Outcome traced =
+            runIn(dir, PELUNK_PROGRAM, "--trace " + args, fs::exists(input) ? input : fs::path("/dev/null"), tmp);
+        ASSERT_TRUE(traced.exited) << "killed by a signal: " << traced.command;
+        EXPECT_EQ(traced.err, readFile(trace)) << "trace of " << source;
+        EXPECT_EQ(traced.out, run.out);
+        EXPECT_EQ(traced.status, run.status);
+    }
 
     // The listing of the translated code, when the case gives one.
     const fs::path widthList = stem.string() + "." + std::to_string(Width) + ".lst";

@@ -237,7 +237,8 @@ TEST(Events, GeneratedProgramsWatchedAsRun) {
     const fs::path src = s.dir / "case.pas";
     const fs::path log = s.dir / "events";
     for (std::uint32_t seed = 1; seed <= 60; ++seed) {
-        const GeneratedCase c = generateCase(seed * 2246822519u + PELUNK_INT_BITS);
+        SeededChoices choices(seed * 2246822519u + PELUNK_INT_BITS);
+        const GeneratedCase c = generateCase(choices, Loops::Bounded);
         spit(src, c.source);
         SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + c.source);
         const Outcome plain = run(PELUNK_PROGRAM, {src.string()}, c.input);
