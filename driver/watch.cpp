@@ -363,7 +363,9 @@ void SourceListing::print() {
             lineOf_[static_cast<std::size_t>(i)] > 0 ? lineOf_[static_cast<std::size_t>(i)] : 0));
         std::string note;
         if (in.typ == TA && i + 1 < ic && p[i + 1].typ == WRT && p[i + 1].opd.hodn.cele == 2) {
-            const PlatInt slot = in.opd.hodn.cele;
+            note = "string " + std::to_string(in.opd.hodn.cele);  // the slot, not an address
+        } else if (in.typ == WRT && in.opd.hodn.cele == 2 && i > 0 && p[i - 1].typ == TA) {
+            const PlatInt slot = p[i - 1].opd.hodn.cele;
             if (slot >= 0 && slot < StringSlots) note = "'" + string[slot] + "'";
         } else if (in.typ == TA) {
             note = names[in.opd.hodn.cele];
