@@ -56,6 +56,7 @@ void spit(const fs::path& file, const std::string& text) {
     translate(2, argv);
     if (fast) {
         if (!FastDecodes()) _exit(NotDecoded);
+        RunEngine = Engine::Fast;
         Run();
     } else {
         RunPlain();

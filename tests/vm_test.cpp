@@ -16,9 +16,22 @@
 
 namespace {
 
-// Every case runs twice: through Run (the pre-decoded form wherever it applies) and through
-// the plain reference loop.
-void (*theRun)() = Run;
+// Every case runs through the plain reference loop, through Run with the fast path (the
+// pre-decoded form wherever it applies) and through Run with native code (where it is built
+// and compiles the store).
+void runFast() {
+    RunEngine = Engine::Fast;
+    Run();
+    RunEngine = Engine::Automatic;
+}
+
+void runNative() {
+    RunEngine = Engine::Native;
+    Run();
+    RunEngine = Engine::Automatic;
+}
+
+void (*theRun)() = runFast;
 
 class Interpreter : public testing::TestWithParam<void (*)()> {
 protected:
@@ -27,7 +40,7 @@ protected:
 class InterpreterDeathTest : public Interpreter {};
 
 std::string pathName(const testing::TestParamInfo<void (*)()>& param) {
-    return param.param == &RunPlain ? "Plain" : "Fast";
+    return param.param == &RunPlain ? "Plain" : param.param == &runFast ? "Fast" : "Native";
 }
 
 constexpr PlatInt MinInt = std::numeric_limits<PlatInt>::min();
@@ -528,5 +541,5 @@ TEST_P(InterpreterDeathTest, StackOverflow) {
     EXPECT_DIAGNOSTIC(theRun(), "^Preteceni zasobniku\n$");
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, Interpreter, testing::Values(&Run, &RunPlain), pathName);
-INSTANTIATE_TEST_SUITE_P(Paths, InterpreterDeathTest, testing::Values(&Run, &RunPlain), pathName);
+INSTANTIATE_TEST_SUITE_P(Paths, Interpreter, testing::Values(&runFast, &runNative, &RunPlain), pathName);
+INSTANTIATE_TEST_SUITE_P(Paths, InterpreterDeathTest, testing::Values(&runFast, &runNative, &RunPlain), pathName);
