@@ -66,6 +66,7 @@ bool apply(const Spec& spec, const char* arg, Options& o, std::string& error) {
     } else if (name == "engine") {
         if (value == "interp") o.engine = Engine::Plain;
         else if (value == "fast") o.engine = Engine::Fast;
+        else if (value == "native") o.engine = Engine::Native;
         else if (value == "auto") o.engine = Engine::Automatic;
         else return invalid();
     }
@@ -162,7 +163,8 @@ void printUsage(const char* program, bool lister) {
         "                         line followed by the instructions it became\n"
         "      --max-steps=N      stop the run after N instructions (exit status 3)\n"
         "      --engine=ENGINE    'interp': the plain interpreter loop; 'fast': the pre-decoded\n"
-        "                         interpreter where it applies; 'auto' (the default): the fastest\n"
+        "                         interpreter where it applies; 'native': machine code where it\n"
+        "                         is built and applies; 'auto' (the default): the fastest\n"
         "  -h, --help             show this help and exit\n"
         "  -V, --version          show the version and the integer width and exit\n"
         "\n"

@@ -12,6 +12,10 @@
 //     STOP leaves the value stack empty;
 //   - the run as Run does it (pre-decoded where it can) and the plain loop alone, on the
 //     same store, memory and input, print the same bytes and end the same way.
+// Built with PELUNK_FUZZ_NATIVE (fuzznative32, fuzznative16), the run compared with the
+// plain loop's is native code's instead, wherever the decoder takes the store: there the
+// native compiler must take it too. Native code counts no steps, so it runs only programs
+// that the plain loop ended within the budget.
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,6 +36,10 @@
 #include "tests/program_generator.h"
 #include "translator/translator.h"
 #include "vm/vm.h"
+
+#ifdef PELUNK_FUZZ_NATIVE
+#include "vm/native/native.h"
+#endif
 
 namespace {
 
@@ -137,6 +145,7 @@ Output runWith(void (*run)(), const cislo (&memory)[MemorySize], long long budge
     return out;
 }
 
+#ifndef PELUNK_FUZZ_NATIVE
 // The same source translated and run again with every recorder on (the trace of both
 // phases and the events, written where nobody reads them), with a smaller budget, since a
 // trace line costs more than an instruction: translation and run end as without them.
@@ -165,6 +174,18 @@ void watched(const cislo (&memory)[MemorySize]) {
     std::fclose(sink);
     if (seen.status != quiet.status || seen.length != quiet.length || seen.hash != quiet.hash) std::abort();
 }
+#endif
+
+#ifdef PELUNK_FUZZ_NATIVE
+// Native code as Run would start it, with no step limit; false when it did not run.
+bool nativeRan = false;
+void runNative() {
+    ic = 0;
+    v = -1;
+    limitSteps(-1);
+    nativeRan = FastDecodes() && RunNative();
+}
+#endif
 
 }  // namespace
 
@@ -210,10 +231,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (status == 0) {
         cislo memory[MemorySize];
         std::copy(std::begin(m), std::end(m), std::begin(memory));
+#ifdef PELUNK_FUZZ_NATIVE
+        const Output plain = runWith(RunPlain, memory);
+        if (plain.status != StepLimitStatus) {
+            const bool decodes = FastDecodes();
+            const Output native = runWith(runNative, memory);
+            if (decodes && !nativeRan) std::abort();  // the compiler refused decoded code
+            if (nativeRan &&
+                (native.status != plain.status || native.length != plain.length || native.hash != plain.hash))
+                std::abort();
+        }
+#else
         const Output fast = runWith(Run, memory);
         const Output plain = runWith(RunPlain, memory);
         if (fast.status != plain.status || fast.length != plain.length || fast.hash != plain.hash) std::abort();
         watched(memory);
+#endif
     }
     DoneLexAn();
     resetAll();

@@ -3,6 +3,7 @@
 # examples (source, a NUL, then the case's standard input), and fuzzes both widths at once.
 #   fuzz/run.sh [seconds]        default 60; extra libFuzzer flags in FUZZ_FLAGS
 #   FUZZ_KIND=fuzzgen fuzz/run.sh  the grammar fuzzers instead (no seeds, no dictionary)
+#   FUZZ_KIND=fuzznative fuzz/run.sh  native code against the plain loop (seeds, dictionary)
 # Crashes land in build/fuzz/crashes-<kind><width>/, the log in build/fuzz/<kind><width>.log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,7 +26,7 @@ pids=()
 for bits in 32 16; do
   name=$kind$bits
   mkdir -p "$out/corpus-$name" "$out/crashes-$name"
-  if [ "$kind" = fuzz ]; then extra=("$seeds" -dict=fuzz/pascal.dict); else extra=(); fi
+  if [ "$kind" != fuzzgen ]; then extra=("$seeds" -dict=fuzz/pascal.dict); else extra=(); fi
   "$out/fuzz/$name" "$out/corpus-$name" "${extra[@]}" -max_len=8192 -timeout=10 \
     -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$out/crashes-$name/" \
     ${FUZZ_FLAGS:-} > "$out/$name.log" 2>&1 &

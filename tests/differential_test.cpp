@@ -43,6 +43,7 @@ struct Outcome {
     translate(2, argv);
     if (fast) {
         if (!FastDecodes()) _exit(NotDecoded);
+        RunEngine = Engine::Fast;
         Run();
     } else {
         RunPlain();

@@ -19,7 +19,7 @@ endforeach()
 set(wrong "")
 set(count 0)
 foreach(folder IN LISTS folders)
-  file(GLOB files ${ROOT}/${folder}/*.cpp ${ROOT}/${folder}/*.h)
+  file(GLOB_RECURSE files ${ROOT}/${folder}/*.cpp ${ROOT}/${folder}/*.h)  # vm/native/ is vm
   if(NOT files)
     message(FATAL_ERROR "layer folder ${folder} holds no sources")
   endif()

@@ -17,9 +17,22 @@
 
 namespace {
 
-// Every case runs twice: through Run (the pre-decoded form wherever it applies) and through
-// the plain reference loop.
-void (*theRun)() = Run;
+// Every case runs through the plain reference loop, through Run with the fast path (the
+// pre-decoded form wherever it applies) and through Run with native code (where it is built
+// and compiles the store).
+void runFast() {
+    RunEngine = Engine::Fast;
+    Run();
+    RunEngine = Engine::Automatic;
+}
+
+void runNative() {
+    RunEngine = Engine::Native;
+    Run();
+    RunEngine = Engine::Automatic;
+}
+
+void (*theRun)() = runFast;
 
 // Which loop Run takes for a store: the pre-decoded form, or the plain loop after all,
 // because the decoder refuses the store (a flag, an operand or a stack the translator never
@@ -28,7 +41,7 @@ void (*theRun)() = Run;
 enum Path { Decoded, Refused };
 
 void expectPath(Path path) {
-    if (theRun != &Run) return;
+    if (theRun == &RunPlain) return;
     EXPECT_EQ(FastDecodes(), path == Decoded) << "the decoder's verdict on the store";
 }
 
@@ -39,7 +52,7 @@ protected:
 class InterpreterDeathTest : public Interpreter {};
 
 std::string pathName(const testing::TestParamInfo<void (*)()>& param) {
-    return param.param == &RunPlain ? "Plain" : "Fast";
+    return param.param == &RunPlain ? "Plain" : param.param == &runFast ? "Fast" : "Native";
 }
 
 constexpr PlatInt MinInt = std::numeric_limits<PlatInt>::min();
@@ -659,5 +672,5 @@ TEST_P(InterpreterDeathTest, MalformedCode) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, Interpreter, testing::Values(&Run, &RunPlain), pathName);
-INSTANTIATE_TEST_SUITE_P(Paths, InterpreterDeathTest, testing::Values(&Run, &RunPlain), pathName);
+INSTANTIATE_TEST_SUITE_P(Paths, Interpreter, testing::Values(&runFast, &runNative, &RunPlain), pathName);
+INSTANTIATE_TEST_SUITE_P(Paths, InterpreterDeathTest, testing::Values(&runFast, &runNative, &RunPlain), pathName);

@@ -124,6 +124,7 @@ TEST(Options, Table) {
         {{"-tl", "p"}, true, {.traceRun = true, .list = Listing::Plain, .source = 2}},
         {{"--engine=interp", "p"}, true, {.engine = Engine::Plain, .source = 2}},
         {{"--engine", "fast", "p"}, true, {.engine = Engine::Fast, .source = 3}},
+        {{"--engine=native", "p"}, true, {.engine = Engine::Native, .source = 2}},
         {{"--engine=turbo", "p"}, false, {}},
         {{"--help=me"}, false, {}},
         {{"-x"}, false, {}},

@@ -132,6 +132,7 @@ void materialize(int pos) {
     FastOp& o = emit(OpCopy);
     o.dst = &z[pos];
     o.a = e.src;
+    o.typ = e.s.typ;
     e.synced = true;
     if (!e.s.known) e.src = &z[pos];  // a constant goes on being read from the pool
 }
@@ -332,6 +333,7 @@ bool decodeStore(bool& live) {
     FastOp& o = emit(code);
     o.dst = cell;
     o.a = src;
+    o.typ = cellType(adr);
     return true;
 }
 

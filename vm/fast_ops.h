@@ -32,7 +32,8 @@ struct FastOp {
     const cislo* b;
     const FastOp* jump;  // the target of a jump
     FastCode code;
-    std::uint8_t typ;  // Compare: operand types (left * 2 + right); Stop: the depth
+    std::uint8_t typ;  // Compare: operand types (left * 2 + right); Stop: the depth;
+                       // Copy, MoveInt, ToReal: the type of the cell written
     std::int16_t aux;  // Compare: the operator; WriteText: the string slot;
                        // StepJump: the step; Stop: the index of the STOP
     // A group is a stretch of instructions that starts where the stack z is exactly the

@@ -55,6 +55,11 @@ void outChar(char c) {
     buffer[used++] = c;
 }
 
+void outLineEnd() {
+    outChar('\n');
+    if (FlushEachLine) flushOut();
+}
+
 void outInt(int i) {
     char* start = room();
     used += static_cast<std::size_t>(formatInt(start, i) - start);

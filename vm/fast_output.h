@@ -18,6 +18,7 @@ char* formatReal(char* out, float r);
 
 void outText(const char* text, std::size_t length);
 void outChar(char c);
+void outLineEnd();  // a line end, handed on at once when FlushEachLine is set
 void outInt(int i);
 void outReal(float x);
 

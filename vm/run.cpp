@@ -3,6 +3,10 @@
 #include "vm/fast_ops.h"
 #include "vm/vm.h"
 
+#if PELUNK_NATIVE
+#include "vm/native/native.h"
+#endif
+
 Engine RunEngine = Engine::Automatic;
 
 void Run() {
@@ -10,14 +14,20 @@ void Run() {
     v = -1;
 #ifdef PELUNK_RECOVERABLE
     const bool plainOnly = recorder != nullptr || RunEngine == Engine::Plain;
+    [[maybe_unused]] const bool native = RunEngine == Engine::Native && StepsLeft < 0;
 #else
     // Watching and counting every step are the plain loop's.
     const bool plainOnly = recorder != nullptr || StepsLeft >= 0 || RunEngine == Engine::Plain;
+    [[maybe_unused]] const bool native = RunEngine == Engine::Automatic || RunEngine == Engine::Native;
 #endif
     if (plainOnly || !FastDecodes()) {
         ResumePlain(0);
         return;
     }
+#if PELUNK_NATIVE
+    // Native code takes what it can compile; the rest runs in the fast path, unannounced.
+    if (native && RunNative()) return;
+#endif
     // The fuzz build counts steps in the fast path too, a group at a time; the group it
     // cannot pay for runs in the plain loop, from a stack z that is exactly the plain loop's.
     if (const FastOp* rest = RunDecoded()) {

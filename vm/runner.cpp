@@ -230,8 +230,7 @@ const FastOp* RunDecoded() {
         NEXT();
     }
     HANDLER(WriteLine) {
-        outChar('\n');
-        if (FlushEachLine) flushOut();
+        outLineEnd();
         NEXT();
     }
     HANDLER(ReadInt) {

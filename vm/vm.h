@@ -1,11 +1,14 @@
-// The machine: runs the program image on a value stack, in one of two loops that compute
-// and print exactly the same.
+// The machine: runs the program image on a value stack, in one of two loops or as machine
+// code, all of which compute and print exactly the same.
 #pragma once
 #include "vm/machine.h"
 
-// Which loop runs the store. Automatic: the fastest that can prove it exact. Whatever is
-// chosen, a recorder or a step limit means the plain loop, which reports every step.
-enum class Engine { Automatic, Plain, Fast };
+// Which loop runs the store. Automatic: the fastest that can prove it exact, native code
+// (vm/native/) where it is built and compiles the store, else the fast path. Native: the same.
+// Whatever is chosen, a recorder or a step limit means the plain loop, which reports every
+// step; in the fuzz build, which counts steps in the fast path too, native code runs only
+// when it is named and no step limit is set.
+enum class Engine { Automatic, Plain, Fast, Native };
 extern Engine RunEngine;
 
 // Runs the store from instruction 0 to its STOP, as RunEngine and the store allow: in the

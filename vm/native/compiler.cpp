@@ -1,0 +1,925 @@
+// The template compiler: the decoded operations (vm/fast_ops.h) into x86-64 machine code.
+// One emitting function per operation kind, in the order of the runner (vm/runner.cpp),
+// each the machine code of the handler it sits beside; anything rare goes out of line.
+//
+// The assembler is Xbyak (Debian's libxbyak-dev): one header, nothing to link and no
+// library version to meet at run time; it writes instructions under their manual's names
+// (add(eax, ecx)), resolves labels, and emits into a buffer of ours, so the memory and its
+// protection stay in vm/native/native.cpp. asmjit would bring a shared library and a
+// register-allocating compiler layer that a template compiler does not need.
+//
+// Values. Every cell an operation touches, a variable m[i] or a stack cell z[i] taken with
+// its static type (the decoder proved one per cell and place), has one home for the whole
+// run: a general register for an integer, an SSE register for a real, given to the cells
+// the operations use most (uses inside loops count more), or else the cell in memory,
+// addressed from r15 = &m[0]. The decoder's constants become immediates, or literals after
+// the code. A stack cell's integer and real homes may differ: a cell is read only as the
+// type last written to it. The run is never handed over to the plain loop, so z need not
+// hold what the plain loop holds; the variables are written back to m at every end.
+//
+// Guards. Integer BOP goes through single precision; where operands and exact result lie
+// within 2^24 in magnitude (16 bits: where a product does) the integer instruction gives the
+// same, so the fast path is the integer instruction behind a range check, and the single-
+// precision path (convert, operate, truncate to 64 bits, keep the low bits: floorToPlat for
+// a whole number) waits out of line. With a constant operand the checks fold into one range
+// of the other. A real result that is NaN goes out of line for the NaN rule. Comparisons of
+// 32-bit integers go through single precision too, except in the test of a "for" loop right
+// after its step, where the counter and a constant are known to convert exactly.
+//
+// Calls. Output and input call the fast path's helpers (vm/fast_output.h, nativeRead), with
+// the caller-saved homes saved around them. A run-time end returns its NativeEnd to
+// RunCompiled, which calls the diagnostic of machine.h: no C++ frame is ever unwound
+// through generated code.
+#include <xbyak/xbyak.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <vector>
+
+#include "vm/fast_ops.h"
+#include "vm/fast_output.h"
+#include "vm/native/native.h"
+
+namespace {
+
+constexpr bool Narrow = PELUNK_INT_BITS == 16;
+constexpr std::int64_t Lim = 0x1000000;  // 2^24: every integer up to it converts exactly
+
+bool within24(std::int64_t x) { return x >= -Lim && x <= Lim; }
+
+// The compiler gives up on the whole store; the fast path runs it.
+struct Refused {};
+
+// Where a value lives.
+struct Place {
+    enum Kind : std::uint8_t { Imm, Gpr, Sse, Mem } kind;
+    int reg;             // Gpr, Sse: the register
+    std::int32_t disp;   // Mem: the cell's offset from &m[0]
+    std::int32_t value;  // Imm: an integer, or the bits of a real
+};
+
+// Cells: m[0..99] are keys 0..99, z[0..99] keys 100..199; each with a home per type.
+constexpr int Keys = MemorySize + StackSize;
+
+// Homes, most used first: callee-saved registers, then those a call clobbers.
+constexpr int GprHomes[] = {Xbyak::Operand::RBX, Xbyak::Operand::RBP, Xbyak::Operand::R12, Xbyak::Operand::R13,
+                            Xbyak::Operand::R14, Xbyak::Operand::RSI, Xbyak::Operand::RDI, Xbyak::Operand::R8,
+                            Xbyak::Operand::R9,  Xbyak::Operand::R10, Xbyak::Operand::R11};
+constexpr int CalleeSaved = 5;  // the first five above
+constexpr int SseHomes = 12;    // xmm4..xmm15; xmm0..xmm3 are scratch
+constexpr int FrameSize = 104;  // 6 * 8 saved registers + 12 * 4 saved reals, keeping rsp aligned
+
+// The operands of an operation, with the type each is read or written as.
+struct Use {
+    const cislo* cell;
+    int typ;
+};
+struct Uses {
+    Use list[3];
+    int count = 0;
+    void add(const cislo* c, int typ) {
+        if (c == nullptr) throw Refused{};
+        list[count++] = Use{c, typ};
+    }
+};
+
+int family(FastCode code, FastCode first) { return (code - first) / 4; }
+int types(FastCode code, FastCode first) { return (code - first) % 4; }
+bool isArithmetic(FastCode c) { return c >= OpAddII && c <= OpDivRR; }
+bool isBranch(FastCode c) { return c >= OpJEqII && c <= OpJGeRR; }
+bool hasJump(FastCode c) { return isBranch(c) || c == OpStepJump || c == OpJump || c == OpJumpIfZero; }
+
+Uses operandsOf(const FastOp& o) {
+    Uses r;
+    switch (o.code) {
+    case OpCopy:
+        if (o.typ > 1) throw Refused{};
+        r.add(o.a, o.typ);
+        r.add(o.dst, o.typ);
+        break;
+    case OpMoveInt:
+    case OpNegInt:
+        r.add(o.a, 0);
+        r.add(o.dst, 0);
+        break;
+    case OpToReal:
+        r.add(o.a, 0);
+        r.add(o.dst, 1);
+        break;
+    case OpNegReal:
+        r.add(o.a, 1);
+        r.add(o.dst, 1);
+        break;
+    case OpCompare:
+        if (o.typ > 3) throw Refused{};
+        r.add(o.a, o.typ >> 1);
+        r.add(o.b, o.typ & 1);
+        r.add(o.dst, 0);
+        break;
+    case OpStepJump:
+    case OpReadInt: r.add(o.dst, 0); break;
+    case OpReadReal: r.add(o.dst, 1); break;
+    case OpJumpIfZero:
+    case OpWriteInt: r.add(o.a, 0); break;
+    case OpWriteReal: r.add(o.a, 1); break;
+    default:
+        if (isArithmetic(o.code)) {
+            const int t = types(o.code, OpAddII);
+            r.add(o.a, t >> 1);
+            r.add(o.b, t & 1);
+            r.add(o.dst, family(o.code, OpAddII) != 3 && t == 0 ? 0 : 1);
+        } else if (isBranch(o.code)) {
+            const int t = types(o.code, OpJEqII);
+            r.add(o.a, t >> 1);
+            r.add(o.b, t & 1);
+        }
+        break;
+    }
+    return r;
+}
+
+// A register plus a signed displacement (Xbyak takes it as size_t, modulo 2^64).
+Xbyak::RegExp at(const Xbyak::Reg64& r, std::int64_t disp) { return Xbyak::RegExp(r) + static_cast<std::size_t>(disp); }
+
+std::uintptr_t addressOf(const void* c) { return reinterpret_cast<std::uintptr_t>(c); }
+
+// The key of a cell of m or z, or -1 for a constant of the decoder's pool.
+int keyOf(const cislo* c) {
+    const std::uintptr_t a = addressOf(c);
+    const std::uintptr_t mStart = addressOf(m);
+    const std::uintptr_t zStart = addressOf(z);
+    if (a >= mStart && a < mStart + sizeof m) {
+        if ((a - mStart) % sizeof(cislo) != 0) throw Refused{};
+        return static_cast<int>((a - mStart) / sizeof(cislo));
+    }
+    if (a >= zStart && a < zStart + sizeof z) {
+        if ((a - zStart) % sizeof(cislo) != 0) throw Refused{};
+        return MemorySize + static_cast<int>((a - zStart) / sizeof(cislo));
+    }
+    return -1;
+}
+
+const cislo* cellOf(int key) { return key < MemorySize ? &m[key] : &z[key - MemorySize]; }
+
+std::int32_t bitsOfReal(float r) {
+    std::int32_t bits = 0;
+    std::memcpy(&bits, &r, sizeof bits);
+    return bits;
+}
+
+class Compiler : public Xbyak::CodeGenerator {
+public:
+    Compiler(void* buffer, std::size_t size) : CodeGenerator(size, buffer) { setDefaultJmpNEAR(true); }
+
+    std::size_t compile() {
+        chooseHomes();
+        at_.resize(static_cast<std::size_t>(opCount) + 1);
+        prologue();
+        for (int i = 0; i < opCount; ++i) {
+            L(at_[static_cast<std::size_t>(i)]);
+            operation(i);
+        }
+        L(at_[static_cast<std::size_t>(opCount)]);  // falling off the operations: never emitted so
+        jmp(end(EndBadCode));
+        for (std::size_t c = 0; c < cold_.size(); ++c) {
+            const std::function<void()> stub = std::move(cold_[c]);  // a stub may add more
+            stub();
+        }
+        leave();
+        for (int e = 0; e < EndCount; ++e) {
+            if (!ends_[e].used) continue;
+            L(ends_[e].label);
+            mov(eax, static_cast<std::uint32_t>(-(e + 1)));
+            jmp(leave_);
+        }
+        for (auto& [bits, lit] : literals_) {
+            align(4);
+            L(lit);
+            dd(static_cast<std::uint32_t>(bits));
+        }
+        if (hasUndefinedLabel()) throw Refused{};
+        return getSize();
+    }
+
+private:
+    static constexpr int EndCount = 5;
+    struct End {
+        Xbyak::Label label;
+        bool used = false;
+    };
+
+    std::vector<Xbyak::Label> at_;  // the first instruction of each operation
+    std::deque<Xbyak::Label> labels_;
+    std::vector<std::function<void()>> cold_;
+    std::map<std::int32_t, Xbyak::Label> literals_;
+    End ends_[EndCount];
+    Xbyak::Label leave_;
+    Place homes_[Keys][2]{};
+    int usedGpr_ = 0;
+    int usedSse_ = 0;
+    const Xbyak::Reg64 base_ = r15;
+
+    // --- Bookkeeping ---
+
+    Xbyak::Label& newLabel() { return labels_.emplace_back(); }
+    Xbyak::Label& label(const FastOp* target) { return at_[static_cast<std::size_t>(target - ops)]; }
+    Xbyak::Label& end(NativeEnd e) {
+        End& x = ends_[-e - 1];
+        x.used = true;
+        return x.label;
+    }
+    Xbyak::Label& literal(std::int32_t bits) { return literals_[bits]; }
+    void cold(std::function<void()> stub) { cold_.push_back(std::move(stub)); }
+
+    // Loop depth by backward jumps; each level multiplies a use's weight by 16.
+    void chooseHomes() {
+        std::vector<int> depth(static_cast<std::size_t>(opCount), 0);
+        for (int i = 0; i < opCount; ++i) {
+            if (!hasJump(ops[i].code)) continue;
+            if (ops[i].jump == nullptr) throw Refused{};
+            const int t = static_cast<int>(ops[i].jump - ops);
+            if (t < 0 || t >= opCount) throw Refused{};
+            if (t > i) continue;  // forward: no loop
+            for (int k = t; k <= i; ++k) ++depth[static_cast<std::size_t>(k)];
+        }
+        std::int64_t uses[Keys][2] = {};
+        for (int i = 0; i < opCount; ++i) {
+            const Uses operands = operandsOf(ops[i]);
+            const std::int64_t weight = std::int64_t{1} << (4 * std::min(depth[static_cast<std::size_t>(i)], 8));
+            for (int k = 0; k < operands.count; ++k) {
+                const int key = keyOf(operands.list[k].cell);
+                if (key >= 0) uses[key][operands.list[k].typ] += weight;
+            }
+        }
+        for (int key = 0; key < Keys; ++key) homes_[key][0] = homes_[key][1] = memoryOf(key);
+        for (int t = 0; t < 2; ++t) {
+            std::vector<int> keys;
+            for (int key = 0; key < Keys; ++key)
+                if (uses[key][t] > 0) keys.push_back(key);
+            std::stable_sort(keys.begin(), keys.end(), [&](int a, int b) { return uses[a][t] > uses[b][t]; });
+            const int room = t == 0 ? static_cast<int>(std::size(GprHomes)) : SseHomes;
+            const int n = std::min(room, static_cast<int>(keys.size()));
+            for (int k = 0; k < n; ++k) {
+                Place& h = homes_[keys[static_cast<std::size_t>(k)]][t];
+                h.kind = t == 0 ? Place::Gpr : Place::Sse;
+                h.reg = t == 0 ? GprHomes[k] : 4 + k;
+            }
+            (t == 0 ? usedGpr_ : usedSse_) = n;
+        }
+    }
+
+    // The place of an operand read or written as typ.
+    Place place(const cislo* c, int typ) {
+        if (c == nullptr) throw Refused{};
+        const int key = keyOf(c);
+        if (key >= 0) {
+            if (key < MemorySize && m[key].typ != typ) throw Refused{};
+            return homes_[key][typ];
+        }
+        if (c->typ != typ) throw Refused{};
+        return Place{Place::Imm, 0, 0, typ == 0 ? std::int32_t{c->hodn.cele} : bitsOfReal(c->hodn.real)};
+    }
+
+    Xbyak::Address intCell(const Place& p) {
+        if constexpr (Narrow) return word[at(base_, p.disp)];
+        else return dword[at(base_, p.disp)];
+    }
+    Xbyak::Address realCell(const Place& p) { return dword[at(base_, p.disp)]; }
+
+    // --- Moving values ---
+
+    void loadInt(const Xbyak::Reg32& r, const Place& p) {
+        switch (p.kind) {
+        case Place::Imm: mov(r, static_cast<std::uint32_t>(p.value)); break;
+        case Place::Gpr:
+            if (p.reg != r.getIdx()) mov(r, Xbyak::Reg32(p.reg));
+            break;
+        case Place::Mem:
+            if constexpr (Narrow) movsx(r, intCell(p));
+            else mov(r, intCell(p));
+            break;
+        case Place::Sse: throw Refused{};
+        }
+    }
+
+    void storeInt(const Place& p, const Xbyak::Reg32& r) {
+        switch (p.kind) {
+        case Place::Gpr:
+            if (p.reg != r.getIdx()) mov(Xbyak::Reg32(p.reg), r);
+            break;
+        case Place::Mem:
+            if constexpr (Narrow) mov(intCell(p), Xbyak::Reg16(r.getIdx()));
+            else mov(intCell(p), r);
+            break;
+        default: throw Refused{};
+        }
+    }
+
+    void loadReal(const Xbyak::Xmm& x, const Place& p) {
+        switch (p.kind) {
+        case Place::Imm: movss(x, ptr[rip + literal(p.value)]); break;
+        case Place::Sse:
+            if (p.reg != x.getIdx()) movaps(x, Xbyak::Xmm(p.reg));
+            break;
+        case Place::Mem: movss(x, realCell(p)); break;
+        case Place::Gpr: throw Refused{};
+        }
+    }
+
+    void storeReal(const Place& p, const Xbyak::Xmm& x) {
+        switch (p.kind) {
+        case Place::Sse:
+            if (p.reg != x.getIdx()) movaps(Xbyak::Xmm(p.reg), x);
+            break;
+        case Place::Mem: movss(realCell(p), x); break;
+        default: throw Refused{};
+        }
+    }
+
+    // An integer operand converted to single precision, as static_cast<float> does.
+    void intAsReal(const Xbyak::Xmm& x, const Place& p) {
+        switch (p.kind) {
+        case Place::Imm: movss(x, ptr[rip + literal(bitsOfReal(static_cast<float>(p.value)))]); break;
+        case Place::Gpr:
+            xorps(x, x);  // no dependence on what x held
+            cvtsi2ss(x, Xbyak::Reg32(p.reg));
+            break;
+        case Place::Mem:
+            xorps(x, x);
+            if constexpr (Narrow) {
+                movsx(edx, intCell(p));
+                cvtsi2ss(x, edx);
+            } else {
+                cvtsi2ss(x, intCell(p));
+            }
+            break;
+        case Place::Sse: throw Refused{};
+        }
+    }
+
+    void operandAsReal(const Xbyak::Xmm& x, const Place& p, int typ) {
+        if (typ == 0) intAsReal(x, p);
+        else loadReal(x, p);
+    }
+
+    void moveInt(const Place& to, const Place& from) {
+        if (to.kind == Place::Gpr) {
+            loadInt(Xbyak::Reg32(to.reg), from);
+        } else if (from.kind == Place::Gpr) {
+            storeInt(to, Xbyak::Reg32(from.reg));
+        } else {
+            loadInt(eax, from);
+            storeInt(to, eax);
+        }
+    }
+
+    void moveReal(const Place& to, const Place& from) {
+        if (to.kind == Place::Sse) {
+            loadReal(Xbyak::Xmm(to.reg), from);
+        } else if (from.kind == Place::Sse) {
+            storeReal(to, Xbyak::Xmm(from.reg));
+        } else {
+            loadReal(xmm0, from);
+            storeReal(to, xmm0);
+        }
+    }
+
+    // Jumps to slow unless lo <= r <= hi (as signed integers).
+    void guardRange(const Xbyak::Reg32& r, std::int64_t lo, std::int64_t hi, const Xbyak::Label& slow) {
+        lea(edx, ptr[at(r.cvt64(), -lo)]);
+        cmp(edx, static_cast<std::uint32_t>(hi - lo));
+        ja(slow);
+    }
+
+    // --- Calls ---
+
+    void saveCallerSaved() {
+        for (int k = CalleeSaved; k < usedGpr_; ++k)
+            mov(qword[at(rsp, std::int64_t{8} * (k - CalleeSaved))], Xbyak::Reg64(GprHomes[k]));
+        for (int k = 0; k < usedSse_; ++k) movss(dword[at(rsp, 48 + std::int64_t{4} * k)], Xbyak::Xmm(4 + k));
+    }
+
+    void restoreCallerSaved() {
+        for (int k = CalleeSaved; k < usedGpr_; ++k)
+            mov(Xbyak::Reg64(GprHomes[k]), qword[at(rsp, std::int64_t{8} * (k - CalleeSaved))]);
+        for (int k = 0; k < usedSse_; ++k) movss(Xbyak::Xmm(4 + k), dword[at(rsp, 48 + std::int64_t{4} * k)]);
+    }
+
+    template <class F>
+    void callHelper(F* fn) {
+        mov(rax, static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(fn)));
+        call(rax);
+    }
+
+    // --- Entry and exit ---
+
+    void prologue() {
+        for (const Xbyak::Reg64& r : {rbx, rbp, r12, r13, r14, r15}) push(r);
+        sub(rsp, FrameSize);
+        mov(base_, rdi);
+        for (int key = 0; key < MemorySize; ++key) {
+            const Place& h = homes_[key][m[key].typ == 0 ? 0 : 1];
+            if (h.kind == Place::Gpr) loadInt(Xbyak::Reg32(h.reg), memoryOf(key));
+            else if (h.kind == Place::Sse) loadReal(Xbyak::Xmm(h.reg), memoryOf(key));
+        }
+    }
+
+    // The cell's offset from &m[0]; z lies near m, or the store is refused.
+    static std::int32_t disp(int key) {
+        const auto offset = static_cast<std::intptr_t>(addressOf(cellOf(key)) - addressOf(m));
+        if (offset < INT32_MIN || offset > INT32_MAX - 8) throw Refused{};
+        return static_cast<std::int32_t>(offset);
+    }
+
+    static Place memoryOf(int key) { return Place{Place::Mem, 0, disp(key), 0}; }
+
+    // Every variable held in a register goes back to m.
+    void writeBack() {
+        for (int key = 0; key < MemorySize; ++key) {
+            const Place& h = homes_[key][m[key].typ == 0 ? 0 : 1];
+            if (h.kind == Place::Gpr) storeInt(memoryOf(key), Xbyak::Reg32(h.reg));
+            else if (h.kind == Place::Sse) storeReal(memoryOf(key), Xbyak::Xmm(h.reg));
+        }
+    }
+
+    void leave() {
+        L(leave_);
+        writeBack();
+        add(rsp, FrameSize);
+        for (const Xbyak::Reg64& r : {r15, r14, r13, r12, rbp, rbx}) pop(r);
+        ret();
+    }
+
+    // --- One operation ---
+
+    void operation(int i) {
+        const FastOp& o = ops[i];
+        switch (o.code) {
+        case OpCopy: copy(o); break;
+        case OpMoveInt: moveIntOp(o); break;
+        case OpToReal: toReal(o); break;
+        case OpNegInt: negInt(o); break;
+        case OpNegReal: negReal(o); break;
+        case OpCompare: compare(o); break;
+        case OpStepJump: stepJump(o); break;
+        case OpJump: jmp(label(o.jump)); break;
+        case OpJumpIfZero: jumpIfZero(o); break;
+        case OpWriteInt: writeInt(o); break;
+        case OpWriteReal: writeReal(o); break;
+        case OpWriteText: writeText(o); break;
+        case OpWriteLine: writeLine(); break;
+        case OpReadInt: read(o, 0); break;
+        case OpReadReal: read(o, 1); break;
+        case OpStop:
+            // Translated code stops with an empty stack; cells left on it (a hand-made store)
+            // would have to be written out with their flags: the fast path does that.
+            if (o.typ != 0) throw Refused{};
+            mov(eax, static_cast<std::uint32_t>(i));
+            jmp(leave_);
+            break;
+        case OpOverflow: jmp(end(EndOverflow)); break;
+        case OpBadAddress: jmp(end(EndAddress)); break;
+        case OpTypeClash: jmp(end(EndType)); break;
+        case OpNop: break;
+        default:
+            if (isArithmetic(o.code)) arithmetic(o);
+            else if (isBranch(o.code)) jumpUnless(o);
+            else throw Refused{};
+            break;
+        }
+    }
+
+    // Copy: a cell of either type, unchanged.
+    void copy(const FastOp& o) {
+        if (o.typ == 0) moveInt(place(o.dst, 0), place(o.a, 0));
+        else moveReal(place(o.dst, 1), place(o.a, 1));
+    }
+
+    // MoveInt: an integer into an integer variable passes through single precision.
+    void moveIntOp(const FastOp& o) {
+        const Place a = place(o.a, 0);
+        const Place d = place(o.dst, 0);
+        if constexpr (Narrow) {
+            moveInt(d, a);  // 16 bits convert exactly
+            return;
+        }
+        Xbyak::Label& slow = newLabel();
+        Xbyak::Label& back = newLabel();
+        loadInt(eax, a);
+        guardRange(eax, -Lim, Lim, slow);
+        L(back);
+        storeInt(d, eax);
+        cold([this, &slow, &back] {
+            L(slow);
+            xorps(xmm0, xmm0);
+            cvtsi2ss(xmm0, eax);
+            cvttss2si(rax, xmm0);  // a whole number: its floor; the low 32 bits kept
+            jmp(back);
+        });
+    }
+
+    // ToReal: an integer into a real variable.
+    void toReal(const FastOp& o) {
+        intAsReal(xmm0, place(o.a, 0));
+        storeReal(place(o.dst, 1), xmm0);
+    }
+
+    void negInt(const FastOp& o) {
+        loadInt(eax, place(o.a, 0));
+        neg(eax);  // -MinInt stays MinInt
+        if constexpr (Narrow) movsx(eax, ax);
+        storeInt(place(o.dst, 0), eax);
+    }
+
+    void negReal(const FastOp& o) {
+        loadReal(xmm0, place(o.a, 1));
+        movss(xmm1, ptr[rip + literal(bitsOfReal(-0.0f))]);
+        xorps(xmm0, xmm1);  // the sign bit alone, of a NaN too
+        storeReal(place(o.dst, 1), xmm0);
+    }
+
+    // Add, Sub, Mul, Div in their four type variants.
+    void arithmetic(const FastOp& o) {
+        const auto op = static_cast<Operator>(family(o.code, OpAddII));
+        const int t = types(o.code, OpAddII);
+        if (op != Divide && t == 0) arithInt(o, op);
+        else arithReal(o, op, t);
+    }
+
+    // The single-precision road of an integer BOP, into eax: exact, for any operands.
+    void viaSingle(Operator op, const Place& l, const Place& r) {
+        intAsReal(xmm0, l);
+        intAsReal(xmm1, r);
+        if (op == Plus) addss(xmm0, xmm1);
+        else if (op == Minus) subss(xmm0, xmm1);
+        else mulss(xmm0, xmm1);
+        // A sum, difference or product of whole numbers is whole: its floor is itself. Of
+        // magnitude 2^63 or more the conversion gives 2^63, whose low bits are 0, as
+        // floorToPlat gives.
+        cvttss2si(rax, xmm0);
+        if constexpr (Narrow) movsx(eax, ax);
+    }
+
+    enum class Fast { None, Unguarded, Guarded };
+
+    // The operand in a general register: its home, or scratch loaded with it.
+    Xbyak::Reg32 inRegister(const Place& p, const Xbyak::Reg32& scratch) {
+        if (p.kind == Place::Gpr) return Xbyak::Reg32(p.reg);
+        loadInt(scratch, p);
+        return scratch;
+    }
+
+    // out := x + delta
+    void addConstant(const Xbyak::Reg32& out, const Xbyak::Reg32& x, std::int64_t delta) {
+        if (out.getIdx() == x.getIdx()) add(out, static_cast<std::uint32_t>(delta));
+        else lea(out, ptr[at(x.cvt64(), delta)]);
+    }
+
+    // The integer instruction for d := l op r, behind the checks that it gives what single
+    // precision gives; they jump to slow before anything is written. Where d lives in a
+    // register and a check comes first, the result is made there directly.
+    Fast fastInt(Operator op, Place l, Place r, const Place& d, const Xbyak::Label& slow) {
+        if (l.kind == Place::Imm && r.kind != Place::Imm && op != Minus) std::swap(l, r);
+        const Xbyak::Reg32 out = d.kind == Place::Gpr ? Xbyak::Reg32(d.reg) : eax;
+        Fast kind = Fast::Unguarded;
+        if (r.kind == Place::Imm) {  // l op c
+            const std::int64_t c = r.value;
+            if (!Narrow && !within24(c)) return Fast::None;
+            if (op == Times && c == 0) {
+                mov(out, 0);  // +-0 after any whole number: 0
+            } else if (op == Times) {
+                const Xbyak::Reg32 x = inRegister(l, eax);
+                const std::int64_t k = Lim / std::max<std::int64_t>(c < 0 ? -c : c, 1);
+                if (!Narrow || k < 32768) {
+                    guardRange(x, -k, k, slow);
+                    kind = Fast::Guarded;
+                }
+                imul(out, x, static_cast<int>(c));
+            } else {
+                const Xbyak::Reg32 x = inRegister(l, eax);
+                const std::int64_t delta = op == Plus ? c : -c;
+                if (!Narrow) {  // l and l + delta within 2^24
+                    guardRange(x, std::max(-Lim, -Lim - delta), std::min(Lim, Lim - delta), slow);
+                    kind = Fast::Guarded;
+                }
+                addConstant(out, x, delta);
+            }
+            if constexpr (Narrow) movsx(out, Xbyak::Reg16(out.getIdx()));
+        } else if (l.kind == Place::Imm) {  // c - r
+            const std::int64_t c = l.value;
+            if (!Narrow && !within24(c)) return Fast::None;
+            const Xbyak::Reg32 y = inRegister(r, ecx);
+            if (!Narrow) {
+                guardRange(y, std::max(-Lim, c - Lim), std::min(Lim, c + Lim), slow);
+                kind = Fast::Guarded;
+            }
+            if (out.getIdx() == y.getIdx()) {
+                neg(out);
+                add(out, static_cast<std::uint32_t>(c));
+            } else {
+                mov(out, static_cast<std::uint32_t>(c));
+                sub(out, y);
+            }
+            if constexpr (Narrow) movsx(out, Xbyak::Reg16(out.getIdx()));
+        } else {
+            const Xbyak::Reg32 x = inRegister(l, eax);
+            const Xbyak::Reg32 y = inRegister(r, ecx);
+            if (!Narrow) {
+                guardRange(x, -Lim, Lim, slow);
+                guardRange(y, -Lim, Lim, slow);
+            }
+            if (!Narrow && op == Times) {
+                movsxd(rax, x);
+                movsxd(rcx, y);
+                imul(rax, rcx);
+                lea(rdx, ptr[at(rax, Lim)]);
+                cmp(rdx, static_cast<std::uint32_t>(2 * Lim));
+                ja(slow);
+            } else {
+                if (x.getIdx() != eax.getIdx()) mov(eax, x);
+                if (op == Plus) add(eax, y);
+                else if (op == Minus) sub(eax, y);
+                else imul(eax, y);  // 16-bit operands: no overflow in 32
+                if (!Narrow || op == Times) guardRange(eax, -Lim, Lim, slow);
+            }
+            kind = !Narrow || op == Times ? Fast::Guarded : Fast::Unguarded;
+            if constexpr (Narrow) movsx(eax, ax);
+            if (out.getIdx() != eax.getIdx()) mov(out, eax);
+        }
+        if (d.kind != Place::Gpr) storeInt(d, out);
+        return kind;
+    }
+
+    // AddII, SubII, MulII: addInt, subInt, mulInt of the runner.
+    void arithInt(const FastOp& o, Operator op) {
+        const Place l = place(o.a, 0);
+        const Place r = place(o.b, 0);
+        const Place d = place(o.dst, 0);
+        Xbyak::Label& slow = newLabel();
+        Xbyak::Label& done = newLabel();
+        const Fast kind = fastInt(op, l, r, d, slow);
+        if (kind == Fast::None) {
+            viaSingle(op, l, r);
+            storeInt(d, eax);
+        }
+        L(done);
+        if (kind == Fast::Guarded) {
+            cold([this, op, l, r, d, &slow, &done] {
+                L(slow);
+                viaSingle(op, l, r);
+                storeInt(d, eax);
+                jmp(done);
+            });
+        }
+    }
+
+    // The real BOPs (and every Div): in single precision, the NaN rule after it.
+    void arithReal(const FastOp& o, Operator op, int t) {
+        const int ta = t >> 1;
+        const int tb = t & 1;
+        const Place l = place(o.a, ta);
+        const Place r = place(o.b, tb);
+        const Place d = place(o.dst, 1);
+        operandAsReal(xmm0, l, ta);
+        operandAsReal(xmm1, r, tb);
+        if (op == Divide) divisorCheck(r, tb);
+        switch (op) {
+        case Plus: addss(xmm0, xmm1); break;
+        case Minus: subss(xmm0, xmm1); break;
+        case Times: mulss(xmm0, xmm1); break;
+        default: divss(xmm0, xmm1); break;
+        }
+        if (ta == 1 && l.kind != Place::Imm) {  // an integer or a constant is no NaN
+            Xbyak::Label& slow = newLabel();
+            Xbyak::Label& back = newLabel();
+            ucomiss(xmm0, xmm0);
+            jp(slow);
+            L(back);
+            cold([this, l, &slow, &back] {
+                L(slow);  // a NaN result: the left operand's when it is a NaN itself
+                loadReal(xmm2, l);
+                ucomiss(xmm2, xmm2);
+                jnp(back);
+                movaps(xmm0, xmm2);
+                jmp(back);
+            });
+        }
+        storeReal(d, xmm0);
+    }
+
+    // "deleni nulou" when the divisor (in xmm1 as a real) is zero.
+    void divisorCheck(const Place& r, int tb) {
+        if (r.kind == Place::Imm) {
+            const bool zero = tb == 0 ? r.value == 0 : (static_cast<std::uint32_t>(r.value) << 1) == 0;
+            if (zero) jmp(end(EndDivision));
+            return;
+        }
+        if (tb == 0 && r.kind == Place::Gpr) {
+            test(Xbyak::Reg32(r.reg), Xbyak::Reg32(r.reg));
+            jz(end(EndDivision));
+            return;
+        }
+        Xbyak::Label& nonzero = newLabel();
+        xorps(xmm2, xmm2);
+        ucomiss(xmm1, xmm2);
+        jp(nonzero);
+        je(end(EndDivision));
+        L(nonzero);
+    }
+
+    static bool converts(const cislo* c, const Place& p, const cislo* exact) {
+        return c == exact || (p.kind == Place::Imm && p.value > -Lim && p.value < Lim);
+    }
+
+    // Jumps to `to` when the relation between a and b holds (holds) or fails (!holds).
+    // Integers compare as integers where single precision cannot change the answer: 16-bit
+    // ones always; 32-bit ones when one side converts exactly and lies below 2^24 in
+    // magnitude (rounding is monotonic, and reaches that side only from values equal to
+    // it): a constant, or `exact`, a cell just made so (a loop's counter after its step).
+    void branch(const FastOp& o, int rel, int t, bool holds, const Xbyak::Label& to, const cislo* exact = nullptr) {
+        const int ta = t >> 1;
+        const int tb = t & 1;
+        Place a = place(o.a, ta);
+        Place b = place(o.b, tb);
+        if (t == 0 && (Narrow || converts(o.a, a, exact) || converts(o.b, b, exact))) {
+            static constexpr int mirror[] = {0, 1, 3, 2, 5, 4};  // a rel b is b mirror(rel) a
+            if (a.kind == Place::Imm && b.kind != Place::Imm) {
+                std::swap(a, b);
+                rel = mirror[rel];
+            }
+            const Xbyak::Reg32 x = inRegister(a, eax);
+            if (b.kind == Place::Imm) cmp(x, static_cast<std::uint32_t>(b.value));
+            else cmp(x, inRegister(b, ecx));
+            switch (rel) {
+            case 0: holds ? je(to) : jne(to); break;
+            case 1: holds ? jne(to) : je(to); break;
+            case 2: holds ? jl(to) : jge(to); break;
+            case 3: holds ? jg(to) : jle(to); break;
+            case 4: holds ? jle(to) : jg(to); break;
+            default: holds ? jge(to) : jl(to); break;
+            }
+            return;
+        }
+        operandAsReal(xmm0, a, ta);
+        operandAsReal(xmm1, b, tb);
+        // Unordered operands (a NaN) make every relation false but "<>".
+        switch (rel) {
+        case 0:
+        case 1: {
+            ucomiss(xmm0, xmm1);
+            if (holds == (rel == 0)) {  // jump when equal
+                Xbyak::Label& skip = newLabel();
+                jp(skip);
+                je(to);
+                L(skip);
+            } else {  // jump when not equal
+                jp(to);
+                jne(to);
+            }
+            break;
+        }
+        case 2:  // a < b: b above a
+            ucomiss(xmm1, xmm0);
+            holds ? ja(to) : jbe(to);
+            break;
+        case 3:
+            ucomiss(xmm0, xmm1);
+            holds ? ja(to) : jbe(to);
+            break;
+        case 4:  // a <= b
+            ucomiss(xmm1, xmm0);
+            holds ? jae(to) : jb(to);
+            break;
+        default:
+            ucomiss(xmm0, xmm1);
+            holds ? jae(to) : jb(to);
+            break;
+        }
+    }
+
+    // JxxYY: the comparison fused with its IFJ, which jumps when it fails.
+    void jumpUnless(const FastOp& o) {
+        branch(o, family(o.code, OpJEqII), types(o.code, OpJEqII), false, label(o.jump));
+    }
+
+    // Compare: the comparison's 0 or 1 in an integer cell.
+    void compare(const FastOp& o) {
+        if (o.aux < Eq || o.aux > GreaterOrEq) throw Refused{};
+        Xbyak::Label& no = newLabel();
+        Xbyak::Label& done = newLabel();
+        branch(o, o.aux - Eq, o.typ, false, no);
+        mov(eax, 1);
+        jmp(done);
+        L(no);
+        mov(eax, 0);
+        L(done);
+        storeInt(place(o.dst, 0), eax);
+    }
+
+    // StepJump: i := i + k and the jump back to the loop's test, which is done here too
+    // when it is a comparison: on to the body when it holds, out of the loop when not. The
+    // fast path keeps the counter below 2^24 in magnitude, so the test may compare integers.
+    void stepJump(const FastOp& o) {
+        const Place d = place(o.dst, 0);
+        const std::int64_t k = o.aux;
+        const FastOp* test = o.jump;
+        Xbyak::Label& slow = newLabel();
+        const Xbyak::Reg32 x = inRegister(d, eax);
+        if constexpr (!Narrow) guardRange(x, std::max(-Lim, 1 - Lim - k), std::min(Lim, Lim - 1 - k), slow);
+        add(x, static_cast<std::uint32_t>(k));
+        if constexpr (Narrow) movsx(x, Xbyak::Reg16(x.getIdx()));
+        if (d.kind != Place::Gpr) storeInt(d, x);
+        if (isBranch(test->code)) {
+            branch(*test, family(test->code, OpJEqII), types(test->code, OpJEqII), true, label(test + 1), o.dst);
+            jmp(label(test->jump));
+        } else {
+            jmp(label(test));
+        }
+        if constexpr (!Narrow) {
+            const Place step{Place::Imm, 0, 0, static_cast<std::int32_t>(k)};
+            cold([this, d, step, test, &slow] {
+                L(slow);
+                viaSingle(Plus, d, step);
+                storeInt(d, eax);
+                jmp(label(test));
+            });
+        }
+    }
+
+    void jumpIfZero(const FastOp& o) {
+        const Place a = place(o.a, 0);
+        if (a.kind == Place::Imm) {
+            if (a.value == 0) jmp(label(o.jump));
+            return;
+        }
+        if (a.kind == Place::Gpr) test(Xbyak::Reg32(a.reg), Xbyak::Reg32(a.reg));
+        else cmp(intCell(a), 0);
+        jz(label(o.jump));
+    }
+
+    void writeInt(const FastOp& o) {
+        saveCallerSaved();
+        loadInt(edi, place(o.a, 0));
+        callHelper(&outInt);
+        restoreCallerSaved();
+    }
+
+    void writeReal(const FastOp& o) {
+        saveCallerSaved();
+        loadReal(xmm0, place(o.a, 1));
+        callHelper(&outReal);
+        restoreCallerSaved();
+    }
+
+    void writeText(const FastOp& o) {
+        if (o.aux < 0 || o.aux >= StringSlots) throw Refused{};
+        const std::string& text = string[o.aux];  // unchanged while the code runs
+        saveCallerSaved();
+        mov(rdi, static_cast<std::uint64_t>(addressOf(text.c_str())));
+        mov(rsi, static_cast<std::uint64_t>(text.size()));
+        callHelper(&outText);
+        restoreCallerSaved();
+    }
+
+    void writeLine() {
+        saveCallerSaved();
+        callHelper(&outLineEnd);
+        restoreCallerSaved();
+    }
+
+    // ReadInt, ReadReal: nativeRead on the variable's cell, which holds its value first,
+    // since a number that cannot be read leaves it as it was.
+    void read(const FastOp& o, int typ) {
+        const int key = keyOf(o.dst);
+        if (key < 0 || key >= MemorySize) throw Refused{};
+        const Place h = place(o.dst, typ);
+        const Place cellPlace = memoryOf(key);
+        if (h.kind == Place::Gpr) storeInt(cellPlace, Xbyak::Reg32(h.reg));
+        else if (h.kind == Place::Sse) storeReal(cellPlace, Xbyak::Xmm(h.reg));
+        saveCallerSaved();
+        lea(rdi, ptr[at(base_, cellPlace.disp)]);
+        mov(esi, static_cast<std::uint32_t>(typ));
+        callHelper(&nativeRead);
+        restoreCallerSaved();
+        if (h.kind == Place::Gpr) loadInt(Xbyak::Reg32(h.reg), cellPlace);
+        else if (h.kind == Place::Sse) loadReal(Xbyak::Xmm(h.reg), cellPlace);
+    }
+};
+
+}  // namespace
+
+std::size_t emitNative(void* buffer, std::size_t size) {
+    try {
+        Compiler c(buffer, size);
+        return c.compile();
+    } catch (const Refused&) {
+        return 0;
+    } catch (const Xbyak::Error&) {
+        return 0;
+    }
+}

@@ -1,0 +1,91 @@
+// The native engine's memory and run: one region of executable memory, mapped once and
+// never writable and executable at once (written while it is read-write, then made
+// read-execute), the call of the code, and the helpers the code calls.
+#include "vm/native/native.h"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "vm/fast_ops.h"
+#include "vm/fast_output.h"
+
+namespace {
+
+// Room for the code of any store: about 1000 operations, none near 1 KiB. Only the pages
+// written become resident.
+constexpr std::size_t RegionSize = std::size_t{1} << 20;
+
+void* region = nullptr;
+bool noRegion = false;  // the mapping failed once: no native code in this process
+std::size_t codeSize = 0;
+
+using Entry = int (*)(cislo*);
+
+bool writable() {
+    if (noRegion) return false;
+    if (region == nullptr) {
+        void* r = ::mmap(nullptr, RegionSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (r == MAP_FAILED) {
+            noRegion = true;
+            return false;
+        }
+        region = r;
+        return true;
+    }
+    return ::mprotect(region, RegionSize, PROT_READ | PROT_WRITE) == 0;
+}
+
+}  // namespace
+
+bool CompileNative() {
+    codeSize = 0;
+    if (!writable()) return false;
+    const std::size_t used = emitNative(region, RegionSize);
+    if (used == 0 || ::mprotect(region, RegionSize, PROT_READ | PROT_EXEC) != 0) return false;
+    codeSize = used;
+    return true;
+}
+
+const void* NativeCode() { return region; }
+std::size_t NativeCodeSize() { return codeSize; }
+
+void RunCompiled() {
+    Entry entry = nullptr;
+    std::memcpy(&entry, &region, sizeof entry);  // the code starts the region
+    const int end = entry(m);
+    if (end >= 0 && end < opCount && ops[end].code == OpStop) {
+        flushOut();
+        v = static_cast<PlatInt>(ops[end].typ - 1);
+        ic = static_cast<PlatInt>(ops[end].aux + 1);
+        return;
+    }
+    switch (end) {
+    case EndOverflow: stackOverflow();
+    case EndDivision: divisionByZero();
+    case EndAddress: badAddress();
+    case EndType: typeClash();
+    default: badCode();
+    }
+}
+
+bool RunNative() {
+    if (!CompileNative()) return false;
+    RunCompiled();
+    return true;
+}
+
+// A number that cannot be read leaves the variable as it was; whatever was written so far
+// reaches stdout first.
+void nativeRead(cislo* cell, int real) {
+    flushOut();
+    if (real == 0) {
+        int i = 0;
+        if (std::scanf("%d", &i) == 1) cell->hodn.cele = wrap(static_cast<std::uint32_t>(i));
+    } else {
+        float r = 0.0f;
+        if (std::scanf("%f", &r) == 1) cell->hodn.real = r;
+    }
+}
