@@ -35,7 +35,14 @@ char* formatReal(char* out, float r) {
     // glibc's "%f" writes the sign of a NaN too.
     if (std::isnan(x)) return copyText(out, std::signbit(x) ? "-nan" : "nan");
     if (std::isinf(x)) return copyText(out, x < 0 ? "-inf" : "inf");
+#if defined(__cpp_lib_to_chars)
     return std::to_chars(out, out + NumberTextSize, x, std::chars_format::fixed, 6).ptr;
+#else
+    // A standard library without the floating-point to_chars (libc++ 13, under emscripten):
+    // the C library's own "%f", the text the plain loop prints.
+    const int n = std::snprintf(out, NumberTextSize, "%f", x);
+    return out + n;
+#endif
 }
 
 void outText(const char* text, std::size_t length) {
