@@ -29,6 +29,12 @@ const breakpointMarker = new (class extends GutterMarker {
   }
 })();
 
+const spacerMarker = new (class extends GutterMarker {
+  toDOM() {
+    return document.createTextNode("●");
+  }
+})();
+
 const breakpointField = StateField.define({
   create: () => RangeSet.empty,
   update(value, tr) {
@@ -46,7 +52,7 @@ export class Editor {
     const breakpointGutter = gutter({
       class: "cm-bp-gutter",
       markers: (view) => view.state.field(breakpointField),
-      initialSpacer: () => breakpointMarker,
+      initialSpacer: () => spacerMarker,
       domEventHandlers: {
         mousedown(view, line) {
           onToggleBreakpoint(view.state.doc.lineAt(line.from).number);
@@ -62,6 +68,7 @@ export class Editor {
           breakpointField,
           breakpointGutter,
           lineNumbers(),
+          EditorView.lineWrapping,
           history(),
           keymap.of([...defaultKeymap, ...historyKeymap]),
           pascal,

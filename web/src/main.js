@@ -9,14 +9,15 @@ import { parseEvents } from "./model.js";
 import { Replay } from "./replay.js";
 import { Stepper } from "./stepper.js";
 
-const MAX_EVENTS = 1000000;
+// The steps a run records (the core's --max-events); ?max-events=N in the address sets another.
+const MAX_EVENTS = Number(new URLSearchParams(location.search).get("max-events")) || 1000000;
 const $ = (id) => document.getElementById(id);
 
 const state = {
   source: examples[0]?.source ?? "",
   input: examples[0]?.input ?? "",
   bits: 32,
-  maxSteps: 10000000,
+  maxSteps: 10000000, // the core's --max-steps; 0: none
   running: false,
   error: null, // the worker's failure, or the run stopped by hand
   result: null, // the last run: {source, input, bits, stdout, stderr, status, model}
@@ -47,7 +48,7 @@ async function run(restore = null) {
     source: state.source,
     input: state.input,
     bits: state.bits,
-    args: [`--max-steps=${state.maxSteps}`, `--max-events=${MAX_EVENTS}`],
+    args: [...(state.maxSteps > 0 ? [`--max-steps=${state.maxSteps}`] : []), `--max-events=${MAX_EVENTS}`],
     model: true,
   };
   set({ running: true, error: null });
@@ -100,12 +101,17 @@ const stepActions = {
     if (s) while (k < n && at[k + 1] >= s[0] && at[k + 1] < s[1]) k++;
     seek(k);
   },
-  // To the next step that enters a line with a breakpoint (the end when there is none).
+  // To the next step on a line with a breakpoint that starts a stretch of that line's code
+  // (so a loop whose head is on the line stops at each pass) or comes from another line.
+  // The end when there is none.
   toBreak: () => {
     const n = steps();
+    const { code, run } = model();
     for (let k = state.step + 1; k <= n; k++) {
-      const line = lineOfStep(k);
-      if (state.breakpoints.has(line) && (k === 1 || lineOfStep(k - 1) !== line)) return seek(k);
+      const at = run.at[k];
+      const line = code[at]?.line;
+      if (!state.breakpoints.has(line)) continue;
+      if (at === 0 || code[at - 1]?.line !== line || lineOfStep(k - 1) !== line) return seek(k);
     }
     seek(n);
   },

@@ -107,7 +107,7 @@ export class Replay {
     codeBox.append(this.code);
     const pendingBox = el("section", "box");
     pendingBox.append(el("h3", "", "Jumps waiting for their target"));
-    this.pending = el("ul", "pending");
+    this.pending = el("ul", "waiting");
     pendingBox.append(this.pending);
     const symBox = el("section", "box");
     symBox.append(el("h3", "", "Symbol table"));
@@ -140,8 +140,9 @@ export class Replay {
     });
     this.code.replaceChildren(...rows);
     if (now.last?.ev === "patch") {
-      const target = el("div", "patch-note", `◀ ${now.last.at}: the jump now goes to ${now.last.arg}`);
-      rows[now.last.arg]?.append(target);
+      // The target is where the code has got to: usually the instruction emitted next.
+      const next = now.code.length === now.last.arg ? " (the next instruction)" : "";
+      rows[now.last.at].append(el("span", "patch-note", `◀ back-patched: jumps to ${now.last.arg}${next}`));
     }
     const current = this.code.querySelector(".emitted, .patched") ?? rows[rows.length - 1];
     if (current) scrollNearest(this.code, current);

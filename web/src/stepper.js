@@ -47,7 +47,7 @@ export class Stepper {
     stackBox.append(el("h3", "", "Stack"));
     this.stack = el("ol", "stack");
     stackBox.append(this.stack);
-    const memBox = el("section", "box");
+    const memBox = el("section", "box memory-box");
     memBox.append(el("h3", "", "Memory"));
     this.memory = el("table", "memory");
     memBox.append(this.memory);
@@ -60,7 +60,7 @@ export class Stepper {
     this.output = el("pre", "io output-so-far");
     outBox.append(this.output);
     const grid = el("div", "run-grid");
-    grid.append(stackBox, memBox, inBox, outBox);
+    grid.append(stackBox, inBox, memBox, outBox);
     parent.append(bar, this.slider, this.where, this.capped, grid);
   }
 
@@ -104,13 +104,15 @@ export class Stepper {
     const wrote = k > 0 ? r.writeAdr[k] : -1;
     const rows = [];
     const head = el("tr");
-    head.append(el("th", "", "name"), el("th", "", "address"), el("th", "", "type"), el("th", "", "value"));
+    head.append(el("th", "", "name"), el("th", "", "type"), el("th", "", "value"));
     rows.push(head);
     m.names.forEach((name, adr) => {
       if (name === undefined) return;
       const tr = el("tr", adr === wrote ? "written" : "");
       tr.dataset.name = name;
-      tr.append(el("td", "name", name), el("td", "", adr), el("td", "", m.types[adr] ?? ""), el("td", "value", valueText(mem[adr])));
+      const cell = el("td", "name", name);
+      cell.append(el("small", "", ` @${adr}`));
+      tr.append(cell, el("td", "", m.types[adr] === "real" ? "real" : "int"), el("td", "value", valueText(mem[adr])));
       rows.push(tr);
     });
     this.memory.replaceChildren(...rows);
