@@ -13,6 +13,12 @@
 // (`>&-`) on /dev/null, so a run cannot see that its output was never written, and ends
 // with status 0 where the native program says "Chyba pri zapisu vystupu" and ends with 1.
 import { createRequire } from "node:module";
+import { isatty } from "node:tty";
+import v8 from "node:v8";
+
+// The whole run is one call of main: V8 would keep it in its baseline code (it moves a
+// function to optimised code only on its next call), so the module is optimised at once.
+v8.setFlagsFromString("--no-liftoff");
 
 const require = createRequire(import.meta.url);
 
@@ -42,4 +48,9 @@ const createPelunk = require(`./core/pelunk${bits}-node.js`);
 createPelunk({
   arguments: args,
   thisProgram: (bits === "16" ? "pelunk16" : "pelunk") + (lister ? "-list" : ""),
+  // The module takes its three standard streams for terminals; they are told what they
+  // are, so that output to a pipe or a file is buffered as the native program's is.
+  onRuntimeInitialized() {
+    for (const fd of [0, 1, 2]) this.FS.streams[fd].tty = isatty(fd);
+  },
 });
