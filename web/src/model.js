@@ -216,6 +216,7 @@ export function memoryAt(m, k) {
 
 // The stack after step k, bottom first: [{text, type}], as the core wrote its cells.
 export function stackAt(m, k) {
+  if (k === 0) return [];
   const r = m.run;
   const inner = m.text.slice(r.stackFrom[k] + 1, r.stackTo[k] - 1);
   const types = m.text.slice(r.typesFrom[k], r.typesTo[k]);
@@ -226,7 +227,8 @@ export function stackAt(m, k) {
   }));
 }
 
-// A value text as shown: the core's number, or the text of a NaN or an infinity.
+// A value text as shown: the core's number, or the text of a NaN or an infinity; a dash for
+// a variable the run has not written yet.
 export function valueText(json) {
-  return json === undefined ? "?" : json.replace(/^"|"$/g, "");
+  return json === undefined ? "—" : json.replace(/^"|"$/g, "");
 }

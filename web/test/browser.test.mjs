@@ -199,6 +199,9 @@ describe("the page", () => {
     };
 
     await page.click("#tab-run");
+    const start = await shown();
+    assert.match(start.where, /^Step 0 of /);
+    assert.deepEqual([start.stack, start.written, start.out, start.read], [[], [], "", ""]);
     await page.locator("body").click({ position: { x: 5, y: 5 } }); // keys go to the page
     for (let i = 0; i < 25; i++) await page.keyboard.press("s");
     const forward = await check(25);
