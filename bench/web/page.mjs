@@ -70,7 +70,9 @@ show(
   ),
 );
 await page.click("#stepper button[data-action=first]");
-show("Step over the for loop (the whole record)", await timed('document.querySelector("#stepper [data-action=over]").click()', 3));
+await page.click("#stepper button[data-action=over]"); // over "s := 0"
+show("Step over the for loop (to the end of the record)", await timed('document.querySelector("#stepper [data-action=over]").click()', 1));
+console.log(`  now at: ${(await page.textContent("#stepper .where")).trim()}`);
 show("to the end", await timed('document.querySelector("#stepper [data-action=last]").click()', 3));
 await page.click("#tab-translate");
 show("replay: next event (x300)", await timed('document.querySelector("#replay [data-action=next]").click()', 300));

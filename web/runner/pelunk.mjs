@@ -17,8 +17,9 @@ import { isatty } from "node:tty";
 import v8 from "node:v8";
 
 // The whole run is one call of main: V8 would keep it in its baseline code (it moves a
-// function to optimised code only on its next call), so the module is optimised at once.
-v8.setFlagsFromString("--no-liftoff");
+// function to optimised code only on its next call), so each function is optimised when it
+// is first called.
+v8.setFlagsFromString("--no-liftoff --wasm-lazy-compilation");
 
 const require = createRequire(import.meta.url);
 
