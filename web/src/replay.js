@@ -145,7 +145,7 @@ export class Replay {
       rows[now.last.at].append(el("span", "patch-note", `◀ back-patched: jumps to ${now.last.arg}${next}`));
     }
     const current = this.code.querySelector(".emitted, .patched") ?? rows[rows.length - 1];
-    if (current) scrollNearest(this.code, current);
+    if (current) scrollNearest(this.code.parentElement, current);
 
     this.pending.replaceChildren(
       ...now.code.filter((c) => c.pending).map((c) => el("li", "", `${String(c.at).padStart(3)}: ${c.op} ?  (line ${c.line})`)),
