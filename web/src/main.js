@@ -153,13 +153,14 @@ const stepper = new Stepper($("stepper"), stepActions);
 const replay = new Replay($("replay"), replayActions);
 
 // The source line a diagnostic is about: the line it names, else that of the last token
-// read (translation) or of the last instruction executed (run).
+// read (translation) or of the last instruction executed before it (run; none when the
+// record stopped earlier).
 function diagnosticLine(m) {
   const d = m.diagnostic;
   if (!d) return null;
   const named = /\(radek (\d+)\)$/.exec(d.message);
   if (named) return Number(named[1]);
-  if (d.phase === "run") return lineOfStep(m.steps);
+  if (d.phase === "run") return m.limit ? null : lineOfStep(m.steps);
   const tokens = m.translation.filter((e) => e.ev === "token");
   return tokens.length ? tokens[tokens.length - 1].line : null;
 }
