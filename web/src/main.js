@@ -171,6 +171,8 @@ function render() {
   const m = model();
   const r = state.result;
   $("bits").value = String(state.bits);
+  const example = examples.findIndex((ex) => ex.source === state.source);
+  menu.value = example >= 0 ? String(example) : "";
   $("input").value !== state.input && ($("input").value = state.input);
   $("max-steps").value !== String(state.maxSteps) && ($("max-steps").value = String(state.maxSteps));
   $("run").disabled = state.running;
@@ -262,6 +264,7 @@ function restoreLink() {
 // ---- controls and keys ----
 
 const menu = $("examples");
+menu.append(new Option("(your own)", ""));
 for (const [i, ex] of examples.entries()) menu.append(new Option(ex.name, String(i)));
 menu.addEventListener("change", () => {
   const ex = examples[Number(menu.value)];
