@@ -1,20 +1,20 @@
 // Builds the page: bundles src/main.js and src/worker.js with esbuild, and writes them with
 // index.html, style.css, the core's browser modules and the examples into one folder.
-//   node build.mjs --out DIR --core DIR --examples DIR
+//   node build.mjs [--out DIR] [--core DIR] [--examples DIR]
+// By default: ../build/web/site from the modules in ../build/web/core (the web preset's).
 import { build } from "esbuild";
 import fs from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const arg = (name) => {
+const arg = (name, otherwise) => {
   const i = process.argv.indexOf(`--${name}`);
-  if (i < 0 || i + 1 >= process.argv.length) throw new Error(`build.mjs: --${name} DIR is needed`);
-  return path.resolve(process.argv[i + 1]);
+  return i >= 0 && i + 1 < process.argv.length ? path.resolve(process.argv[i + 1]) : path.join(here, otherwise);
 };
-const out = arg("out");
-const coreDir = arg("core");
-const examplesDir = arg("examples");
+const out = arg("out", "../build/web/site");
+const coreDir = arg("core", "../build/web/core");
+const examplesDir = arg("examples", "../examples");
 
 // The examples, each with its standard input when it has one; the source bytes are Latin-1.
 const latin1 = (file) => fs.readFileSync(file).toString("latin1");
