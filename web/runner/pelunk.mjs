@@ -1,0 +1,57 @@
+#!/usr/bin/env node
+// pelunk under Node: the WebAssembly core of one width run as the native program runs.
+//
+//   node pelunk.mjs [--bits 16|32] [--lister] [OPTION]... [FILE] < input
+//
+// --bits chooses the module (32 by default); --lister makes it pelunk-list (pelunk16-list).
+// Everything after them is the program's own command line, read by the core's own option
+// parser: the same file names (FILE, else FILE.pas; test.pas when there is none), the same
+// bytes on standard output and standard error, the same exit status. The module reads and
+// writes the real files and streams (NODERAWFS) and ends the process with its exit status.
+//
+// The one difference from the native program: Node reopens a closed standard output
+// (`>&-`) on /dev/null, so a run cannot see that its output was never written, and ends
+// with status 0 where the native program says "Chyba pri zapisu vystupu" and ends with 1.
+import { createRequire } from "node:module";
+import { isatty } from "node:tty";
+import v8 from "node:v8";
+
+// The whole run is one call of main: V8 would keep it in its baseline code (it moves a
+// function to optimised code only on its next call), so each function is optimised when it
+// is first called.
+v8.setFlagsFromString("--no-liftoff --wasm-lazy-compilation");
+
+const require = createRequire(import.meta.url);
+
+let args = process.argv.slice(2);
+let bits = "32";
+let lister = false;
+for (;;) {
+  if (args[0] === "--bits" && args.length > 1) {
+    bits = args[1];
+    args = args.slice(2);
+  } else if (args[0]?.startsWith("--bits=")) {
+    bits = args[0].slice("--bits=".length);
+    args = args.slice(1);
+  } else if (args[0] === "--lister") {
+    lister = true;
+    args = args.slice(1);
+  } else {
+    break;
+  }
+}
+if (bits !== "32" && bits !== "16") {
+  process.stderr.write(`pelunk.mjs: --bits takes 16 or 32, not '${bits}'\n`);
+  process.exit(2);
+}
+
+const createPelunk = require(`./core/pelunk${bits}-node.js`);
+createPelunk({
+  arguments: args,
+  thisProgram: (bits === "16" ? "pelunk16" : "pelunk") + (lister ? "-list" : ""),
+  // The module takes its three standard streams for terminals; they are told what they
+  // are, so that output to a pipe or a file is buffered as the native program's is.
+  onRuntimeInitialized() {
+    for (const fd of [0, 1, 2]) this.FS.streams[fd].tty = isatty(fd);
+  },
+});

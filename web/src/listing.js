@@ -1,0 +1,137 @@
+// The listing pane: the translated code as the core listed it, one row per instruction,
+// each jump drawn as an arrow to its target and labelled with it, the target labelled with
+// where it is jumped from. A row is linked to the source line it was translated from:
+// choosing a row (click, arrow keys) marks that line, a source line marks its rows.
+const JUMPS = new Set(["IFJ", "JU"]);
+const LANE = 9;
+
+export class Listing {
+  // onChoose(at): a row was chosen
+  constructor(parent, { onChoose }) {
+    this.parent = parent;
+    this.onChoose = onChoose;
+    this.code = null;
+    this.rows = [];
+    this.marked = [];
+    parent.tabIndex = 0;
+    parent.setAttribute("aria-label", "Listing");
+    parent.addEventListener("keydown", (e) => {
+      if (!this.code || !this.code.length) return;
+      const now = this.chosen ?? -1;
+      let next = null;
+      if (e.key === "ArrowDown") next = Math.min(now + 1, this.code.length - 1);
+      else if (e.key === "ArrowUp") next = Math.max(now - 1, 0);
+      if (next === null) return;
+      e.preventDefault();
+      this.onChoose(next);
+    });
+  }
+
+  build(code) {
+    this.code = code;
+    this.parent.replaceChildren();
+    this.rows = [];
+    this.marked = [];
+    const table = document.createElement("div");
+    table.className = "listing-rows";
+    const sources = new Map(); // target -> the jumps to it
+    for (const c of code) {
+      if (c && JUMPS.has(c.op) && !c.pending) {
+        if (!sources.has(c.arg)) sources.set(c.arg, []);
+        sources.get(c.arg).push(c.at);
+      }
+    }
+    for (const c of code) {
+      const row = document.createElement("div");
+      row.className = "row";
+      row.dataset.at = c.at;
+      const at = document.createElement("span");
+      at.className = "at";
+      at.textContent = String(c.at).padStart(3) + ":";
+      const text = document.createElement("span");
+      text.className = "text";
+      text.textContent = c.text;
+      const note = document.createElement("span");
+      note.className = "note";
+      const notes = [];
+      if (JUMPS.has(c.op)) notes.push(`→ ${c.arg}`);
+      if (sources.has(c.at)) notes.push(`◀ from ${sources.get(c.at).join(", ")}`);
+      note.textContent = notes.join("  ");
+      const line = document.createElement("span");
+      line.className = "line";
+      line.textContent = c.line ? `line ${c.line}` : "";
+      row.append(at, text, note, line);
+      row.addEventListener("click", () => this.onChoose(c.at));
+      table.append(row);
+      this.rows.push(row);
+    }
+    this.parent.append(table);
+    this.drawArrows(table, code);
+  }
+
+  // Each jump an arrow in the left margin, nested: shorter jumps on the inner lanes.
+  drawArrows(table, code) {
+    const jumps = code.filter((c) => c && JUMPS.has(c.op) && !c.pending && c.arg >= 0 && c.arg < code.length);
+    jumps.sort((a, b) => Math.abs(a.arg - a.at) - Math.abs(b.arg - b.at));
+    const lanes = [];
+    for (const j of jumps) {
+      const lo = Math.min(j.at, j.arg);
+      const hi = Math.max(j.at, j.arg);
+      let lane = 0;
+      while ((lanes[lane] ?? []).some(([a, b]) => a <= hi && lo <= b)) lane++;
+      (lanes[lane] ??= []).push([lo, hi]);
+      j.lane = lane;
+    }
+    const width = (lanes.length + 1) * LANE + 6;
+    table.style.paddingLeft = `${width}px`;
+    const rowHeight = this.rows[0]?.offsetHeight || 24;
+    const ns = "http://www.w3.org/2000/svg";
+    const svg = document.createElementNS(ns, "svg");
+    svg.classList.add("arrows");
+    svg.setAttribute("width", width);
+    svg.setAttribute("height", rowHeight * code.length);
+    for (const j of jumps) {
+      const y1 = j.at * rowHeight + rowHeight / 2;
+      const y2 = j.arg * rowHeight + rowHeight / 2;
+      const x = width - 4 - (j.lane + 1) * LANE;
+      const path = document.createElementNS(ns, "path");
+      path.setAttribute("d", `M ${width - 2} ${y1} H ${x} V ${y2} H ${width - 2}`);
+      path.setAttribute("class", j.op === "JU" ? "jump ju" : "jump ifj");
+      path.dataset.from = j.at;
+      const head = document.createElementNS(ns, "path");
+      head.setAttribute("d", `M ${width - 2} ${y2} l -6 -4 v 8 z`);
+      head.setAttribute("class", j.op === "JU" ? "head ju" : "head ifj");
+      svg.append(path, head);
+    }
+    table.append(svg);
+  }
+
+  // marks: {current: at, linked: [at], chosen: at}
+  render(code, marks) {
+    if (code !== this.code) this.build(code ?? []);
+    for (const [row, cls] of this.marked) row.classList.remove(cls);
+    this.marked = [];
+    const mark = (at, cls) => {
+      const row = this.rows[at];
+      if (!row) return;
+      row.classList.add(cls);
+      this.marked.push([row, cls]);
+    };
+    for (const at of marks.linked ?? []) mark(at, "linked");
+    this.chosen = marks.chosen;
+    if (marks.chosen !== null && marks.chosen !== undefined) mark(marks.chosen, "chosen");
+    if (marks.current !== null && marks.current !== undefined) {
+      mark(marks.current, "current");
+      const row = this.rows[marks.current];
+      if (row) scrollNearest(this.parent, row);
+    }
+  }
+}
+
+// Scrolls box just enough that el is inside it (not the page).
+export function scrollNearest(box, el) {
+  const top = el.offsetTop;
+  const bottom = top + el.offsetHeight;
+  if (top < box.scrollTop) box.scrollTop = top;
+  else if (bottom > box.scrollTop + box.clientHeight) box.scrollTop = bottom - box.clientHeight;
+}

@@ -1,0 +1,78 @@
+// The page's index of a run (web/src/model.js) against the events read line by line with
+// JSON.parse, for the native program's events on every golden source and example: each
+// step's instruction, stack, types and write, the output and input up to each step, and the
+// memory at every step.
+//   PELUNK_NATIVE32, PELUNK_NATIVE16: the native programs; PELUNK_SOURCES: folders of sources
+import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { test } from "node:test";
+import { buildModel, memoryAt, parseEvents, stackAt } from "../src/model.js";
+
+const sources = process.env.PELUNK_SOURCES.split(path.delimiter).flatMap(function walk(dir) {
+  return fs.readdirSync(dir, { withFileTypes: true }).flatMap((e) => {
+    const p = path.join(dir, e.name);
+    return e.isDirectory() ? walk(p) : e.name.endsWith(".pas") ? [p] : [];
+  });
+});
+const work = fs.mkdtempSync(path.join(os.tmpdir(), "pelunk-model-"));
+
+// The events of the native program on source, as text.
+function eventsOf(program, source) {
+  const file = path.join(work, "events.jsonl");
+  const input = source.replace(/\.pas$/, ".in");
+  spawnSync(program, [`--events=${file}`, "--max-events=20000", path.basename(source)], {
+    cwd: path.dirname(source),
+    input: fs.existsSync(input) ? fs.readFileSync(input) : "30\n", // the bench programs read their size
+  });
+  return fs.readFileSync(file, "utf8");
+}
+
+for (const bits of [32, 16]) {
+  test(`the index of ${bits}-bit runs is the events' own account`, () => {
+    let stepsSeen = 0;
+    for (const source of sources) {
+      const text = eventsOf(process.env[`PELUNK_NATIVE${bits}`], source);
+      const m = buildModel(text);
+      m.text = text;
+      const events = parseEvents(text);
+      const memory = [];
+      let out = "";
+      let read = "";
+      let k = 0;
+      const where = () => `${source}, step ${k}`;
+      for (const e of events) {
+        if (e.ev === "output") out += e.text;
+        if (e.ev === "read") read += e.consumed;
+        if (e.ev !== "step") continue;
+        k++;
+        assert.equal(m.run.at[k], e.at, where());
+        const stack = stackAt(m, k);
+        assert.deepEqual(
+          stack.map((c) => c.type),
+          [...e.types].map((t) => (t === "r" ? "real" : "integer")),
+          where(),
+        );
+        // The cells as the core wrote them: a number reads back as the same value, a NaN
+        // or an infinity is its text.
+        stack.forEach((c, i) =>
+          assert.equal(typeof e.stack[i] === "string" ? c.text : Number(c.text), e.stack[i], where()),
+        );
+        if (e.write) memory[e.write.adr] = e.write.value;
+        assert.equal(m.run.writeAdr[k], e.write ? e.write.adr : -1, where());
+        assert.equal(m.run.output.slice(0, m.run.outEnd[k]), out, where());
+        assert.equal(m.run.consumed.slice(0, m.run.inEnd[k]), read, where());
+        const shown = memoryAt(m, k);
+        memory.forEach((v, adr) => assert.equal(JSON.parse(shown[adr]), v, `${where()}, address ${adr}`));
+      }
+      assert.equal(m.steps, k, source);
+      assert.equal(m.started, events.some((e) => e.ev === "start"), source);
+      assert.deepEqual(m.end, events.find((e) => e.ev === "end"), source);
+      stepsSeen += k;
+    }
+    console.log(`${sources.length} sources, ${stepsSeen} steps`);
+    assert.ok(stepsSeen > 5000, `only ${stepsSeen} steps`);
+  });
+}
