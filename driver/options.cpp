@@ -22,21 +22,22 @@ bool count(const char* text, long long& out) {
 
 enum class Takes { Nothing, Optional, Value };  // an argument: none, only after "=", required
 
-struct Spec {
+// An option the programs know.
+struct Known {
     const char* name;  // without the dashes
     char letter;       // the short form, or 0
     Takes takes;
 };
 
-constexpr Spec specs[] = {
+constexpr Known knownOptions[] = {
     {"help", 'h', Takes::Nothing},  {"version", 'V', Takes::Nothing}, {"trace", 't', Takes::Optional},
     {"list", 'l', Takes::Optional}, {"events", 0, Takes::Value},      {"max-events", 0, Takes::Value},
     {"max-steps", 0, Takes::Value}, {"engine", 0, Takes::Value},
 };
 
 // Applies one option with its argument (null when it has none).
-bool apply(const Spec& spec, const char* arg, Options& o, std::string& error) {
-    const std::string_view name = spec.name;
+bool apply(const Known& option, const char* arg, Options& o, std::string& error) {
+    const std::string_view name = option.name;
     const std::string_view value = arg != nullptr ? arg : "";
     auto invalid = [&] {
         error = "invalid argument '" + std::string(value) + "' for '--" + std::string(name) + "'";
@@ -73,6 +74,13 @@ bool apply(const Spec& spec, const char* arg, Options& o, std::string& error) {
     return true;
 }
 
+// The known option with that long name, or with that letter; null when there is none.
+const Known* known(std::string_view name, char letter) {
+    for (const Known& k : knownOptions)
+        if ((letter == 0 && name == k.name) || (letter != 0 && k.letter == letter)) return &k;
+    return nullptr;
+}
+
 }  // namespace
 
 bool parseOptions(int argc, const char* const argv[], Options& o, std::string& error) {
@@ -89,38 +97,34 @@ bool parseOptions(int argc, const char* const argv[], Options& o, std::string& e
             const char* eq = std::strchr(body, '=');
             const std::string_view name =
                 eq != nullptr ? std::string_view(body, static_cast<std::size_t>(eq - body)) : std::string_view(body);
-            const Spec* spec = nullptr;
-            for (const Spec& s : specs)
-                if (name == s.name) spec = &s;
-            if (spec == nullptr) {
+            const Known* option = known(name, 0);
+            if (option == nullptr) {
                 error = "unknown option '--" + std::string(name) + "'";
                 return false;
             }
             const char* arg = eq != nullptr ? eq + 1 : nullptr;
-            if (spec->takes == Takes::Nothing && arg != nullptr) {
+            if (option->takes == Takes::Nothing && arg != nullptr) {
                 error = "option '--" + std::string(name) + "' takes no argument";
                 return false;
             }
-            if (spec->takes == Takes::Value && arg == nullptr) {
+            if (option->takes == Takes::Value && arg == nullptr) {
                 if (i + 1 >= argc) {
                     error = "option '--" + std::string(name) + "' needs an argument";
                     return false;
                 }
                 arg = argv[++i];
             }
-            if (!apply(*spec, arg, o, error)) return false;
+            if (!apply(*option, arg, o, error)) return false;
             continue;
         }
         // Short options, any number in one word: -t, -l, -h, -V, -tl.
         for (const char* c = word + 1; *c != '\0'; ++c) {
-            const Spec* spec = nullptr;
-            for (const Spec& s : specs)
-                if (s.letter != 0 && s.letter == *c) spec = &s;
-            if (spec == nullptr) {
+            const Known* option = known("", *c);
+            if (option == nullptr) {
                 error = std::string("unknown option '-") + *c + "'";
                 return false;
             }
-            if (!apply(*spec, nullptr, o, error)) return false;
+            if (!apply(*option, nullptr, o, error)) return false;
         }
     }
     o.source = i;
