@@ -1,8 +1,15 @@
-// The pre-decoded interpreter against the plain loop: generated programs (tests/
-// program_generator.h, from a seeded source, every loop bounded) are translated and run both
-// ways, each in a child process that does what main does, and must print the same bytes and
-// end with the same status. The fast child also insists that the decoder accepts the
-// translated code, so every case really runs through the pre-decoded form.
+// The engines against each other: programs are translated and run by the plain loop, the
+// pre-decoded interpreter and, where it is built, native code, each in a child process that
+// does what main does, and must print the same bytes, consume the same input and end with
+// the same status. The fast child insists that the decoder accepts the translated code and
+// the native child that its code was compiled and run, so a silent fallback fails the case.
+//
+// The programs: those of tests/program_generator.h (from a seeded source, every loop
+// bounded), and those of a generator here that aims at where machine code could go wrong:
+// integers at the edges of 2^15, 2^24 and 2^31, NaN and infinities, integer and real
+// operands mixed, reals stored into integer variables, loop counters changed in the body,
+// expressions that fill the value stack, and code that fills the store to its last slot,
+// so that its final loop jumps at the very end.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -11,7 +18,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "driver/driver.h"
 #include "lexer/lexer.h"
@@ -19,72 +29,411 @@
 #include "tests/files.h"
 #include "tests/program_generator.h"
 #include "vm/vm.h"
+#if PELUNK_NATIVE
+#include "vm/native/native.h"
+#endif
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int Cases = 3000;
-constexpr int NotDecoded = 91;  // the fast child's status when the decoder refused the code
+constexpr int NotDecoded = 91;  // the child's status when the decoder refused the code
+constexpr int NotNative = 92;   // ... when the native compiler refused it
+
+enum class Way { Plain, Fast, Native };
 
 struct Outcome {
     std::string output;
-    int status;  // the exit status, or 128 + the signal that ended the child
+    std::string consumed;  // how far standard input was read
+    int status;            // the exit status, or 128 + the signal that ended the child
 };
 
-[[noreturn]] void child(const fs::path& source, const fs::path& input, const fs::path& output, bool fast) {
+// Writes where standard input stands when the process ends, whichever way it ends.
+fs::path positionFile;
+void notePosition() {
+    std::FILE* f = std::fopen(positionFile.c_str(), "w");
+    if (f == nullptr) return;
+    std::fprintf(f, "%ld", std::ftell(stdin));
+    std::fclose(f);
+}
+
+[[noreturn]] void child(const fs::path& source, const fs::path& input, const fs::path& output, Way way) {
     alarm(10);  // a run that never ends fails the case instead of the whole test
     const int in = ::open(input.c_str(), O_RDONLY);
     const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0) _exit(90);
+    positionFile = output.string() + ".pos";
+    std::atexit(notePosition);
     char program[] = "pelunk";
     std::string name = source.string();
     char* argv[] = {program, name.data(), nullptr};
     translate(2, argv);
-    if (fast) {
+    if (way == Way::Plain) {
+        RunPlain();
+    } else {
         if (!FastDecodes()) _exit(NotDecoded);
+#if PELUNK_NATIVE
+        if (way == Way::Native) {
+            ic = 0;
+            v = -1;
+            if (!RunNative()) _exit(NotNative);
+            DoneLexAn();
+            std::exit(outputStatus(0));
+        }
+#endif
         RunEngine = Engine::Fast;
         Run();
-    } else {
-        RunPlain();
     }
     DoneLexAn();
     std::exit(outputStatus(0));
 }
 
-Outcome run(const fs::path& source, const fs::path& input, const fs::path& output, bool fast) {
+Outcome run(const fs::path& source, const fs::path& input, const fs::path& output, Way way) {
     std::fflush(stdout);
     std::fflush(stderr);
+    fs::remove(output.string() + ".pos");
     const pid_t pid = ::fork();
-    if (pid == 0) child(source, input, output, fast);
+    if (pid == 0) child(source, input, output, way);
     int status = 0;
     ::waitpid(pid, &status, 0);
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return Outcome{readFile(output), code};
+    return Outcome{readFile(output), readFile(output.string() + ".pos"), code};
 }
 
-TEST(Differential, GeneratedProgramsRunAlike) {
-    const fs::path dir = fs::temp_directory_path() / ("pelunk-diff-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    const fs::path source = dir / "case.pas";
-    const fs::path input = dir / "case.in";
-    int completed = 0;
-    for (std::uint32_t seed = 1; seed <= Cases; ++seed) {
-        SeededChoices choices(seed * 2654435761u + PELUNK_INT_BITS);
-        const GeneratedCase c = generateCase(choices, Loops::Bounded);
-        writeFile(source, c.source);
-        writeFile(input, c.input);
-        const Outcome plain = run(source, input, dir / "plain.out", false);
-        const Outcome fast = run(source, input, dir / "fast.out", true);
-        SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + c.source + "\ninput: " + c.input);
-        ASSERT_NE(fast.status, NotDecoded) << "the decoder refused translated code";
-        ASSERT_EQ(fast.status, plain.status);
-        ASSERT_EQ(fast.output, plain.output);
-        if (plain.status == 0) ++completed;
+// The number of store slots the source's translation uses (its STOP included), or -1 when
+// the translation fails.
+int slotsUsed(const fs::path& source) {
+    std::fflush(stdout);
+    int fds[2];
+    if (::pipe(fds) != 0) return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (null < 0 || ::dup2(null, 1) < 0) _exit(90);
+        char program[] = "pelunk";
+        std::string name = source.string();
+        char* argv[] = {program, name.data(), nullptr};
+        translate(2, argv);
+        const int used = ic;
+        if (::write(fds[1], &used, sizeof used) != static_cast<ssize_t>(sizeof used)) _exit(90);
+        _exit(0);
     }
-    fs::remove_all(dir);
-    // Most programs must run to their end, or the comparison says little.
-    EXPECT_GT(completed, Cases / 3);
+    ::close(fds[1]);
+    int used = -1;
+    if (::read(fds[0], &used, sizeof used) != static_cast<ssize_t>(sizeof used)) used = -1;
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? used : -1;
+}
+
+// Programs at the edges of the arithmetic, the stack and the store.
+struct EdgeGen {
+    std::mt19937 rng;
+    std::string out;
+    int budget = 430;  // instructions left, roughly
+    std::vector<std::string> loops;
+
+    int pick(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
+    bool chance(int percent) { return pick(100) < percent; }
+    template <typename T, std::size_t N>
+    const char* from(const T (&list)[N]) {
+        return list[pick(static_cast<int>(N))];
+    }
+
+    std::string intAtom() {
+        static const char* const atoms[] = {
+            "0",         "1",         "-1",      "2",       "3",        "7",          "255",        "32767",
+            "32768",     "-32768",    "65535",   "65536",   "46341",    "16777215",   "16777216",   "16777217",
+            "-16777216", "-16777217", "8388608", "4194305", "33554431", "2147483647", "2147483648", "1073741824",
+            "a",         "b",         "c",       "a",       "b",        "c",          "n",          "i"};
+        budget -= 2;
+        std::string atom = from(atoms);
+        if (atom[0] == '-') atom = "(" + atom + ")";
+        if (atom == "i" && !loops.empty()) return loops[static_cast<std::size_t>(pick(static_cast<int>(loops.size())))];
+        return atom == "i" ? "a" : atom;
+    }
+
+    std::string realAtom() {
+        static const char* const atoms[] = {"x",       "y",      "w",      "x",   "y",          "w",   "0.5",
+                                            "1.5e-45", "3.0e38", "1.0e30", "0.1", "16777217.0", "2.5", "0.0"};
+        budget -= 2;
+        return from(atoms);
+    }
+
+    std::string atom(bool real) { return real ? realAtom() : intAtom(); }
+
+    // An expression of integers only, or of both kinds (with divisions).
+    std::string expr(bool real, int depth) {
+        std::string e = chance(10) ? "-" : "";
+        e += term(real, depth);
+        while (budget > 0 && chance(40)) {
+            budget -= 1;
+            e += chance(50) ? " + " : " - ";
+            e += term(real, depth);
+        }
+        return e;
+    }
+
+    std::string term(bool real, int depth) {
+        std::string t = factor(real, depth);
+        while (budget > 0 && chance(35)) {
+            budget -= 1;
+            if (real && chance(30)) t += " / " + factor(real, depth);
+            else t += " * " + factor(real, depth);
+        }
+        return t;
+    }
+
+    std::string factor(bool real, int depth) {
+        if (depth > 0 && chance(25)) return "(" + expr(real, depth - 1) + ")";
+        return atom(real && chance(60));
+    }
+
+    // Parentheses nested right, one stack cell each: near 100 fill the stack.
+    std::string deep() {
+        const int levels = 90 + pick(12) - static_cast<int>(loops.size());
+        std::string e;
+        for (int l = 0; l < levels; ++l) e += chance(50) ? "a + (" : "x * (";
+        e += "1";
+        e += std::string(static_cast<std::size_t>(levels), ')');
+        budget -= 3 * levels;
+        return e;
+    }
+
+    std::string condition() {
+        budget -= 3;
+        static const char* const relations[] = {"=", "<>", "<", ">", "<=", ">="};
+        return expr(chance(50), 1) + " " + from(relations) + " " + expr(chance(50), 1);
+    }
+
+    void statement(int depth) {
+        const int kind = pick(100);
+        if (kind < 30 || depth == 0 || budget < 40) {
+            assignment();
+        } else if (kind < 45) {
+            out += "writeln(" + expr(chance(50), 2) + ", ' ', " + expr(true, 1) + ")";
+        } else if (kind < 55) {
+            static const char* const reads[] = {"read(a, x)", "readln(y)", "read(b)", "read(c, a)"};
+            out += from(reads);
+            budget -= 4;
+        } else if (kind < 72) {
+            forStatement(depth);
+        } else if (kind < 85) {
+            out += "if " + condition() + " then begin ";
+            statement(depth - 1);
+            out += " end else ";
+            statement(depth - 1);
+        } else if (kind < 88 && budget > 330) {
+            out += "writeln(" + deep() + ")";
+        } else {
+            out += "begin ";
+            statement(depth - 1);
+            out += "; ";
+            statement(depth - 1);
+            out += " end";
+        }
+    }
+
+    void assignment() {
+        budget -= 2;
+        const int kind = pick(100);
+        static const char* const ints[] = {"a", "b", "c"};
+        static const char* const reals[] = {"x", "y", "w"};
+        if (kind < 40) {
+            out += std::string(from(ints)) + " := " + expr(false, 2);
+        } else if (kind < 80) {
+            out += std::string(from(reals)) + " := " + expr(true, 2);
+        } else if (kind < 83) {
+            out += std::string(from(ints)) + " := " + expr(true, 1);  // may stop the run: a real
+        } else if (kind < 90) {
+            out += std::string(from(reals)) + " := " + (chance(50) ? "x * 1.0e30 * 1.0e30" : "(x - x) * y");
+        } else if (kind < 86) {
+            // variables alone, so that no constant folds the checks away
+            static const char* const ops[] = {" + ", " - ", " * "};
+            out += std::string(from(ints)) + " := " + from(ints) + from(ops) + from(ints);
+        } else if (!loops.empty()) {
+            // The counter of the loop around, moved on: the loop still ends.
+            const std::string& v = loops.back();
+            out += v + " := " + v + (v[0] == 'd' ? " - " : " + ") + std::to_string(pick(3));
+        } else {
+            out += std::string(from(ints)) + " := " + intAtom() + " * " + intAtom();
+        }
+    }
+
+    void forStatement(int depth) {
+        if (loops.size() >= 2) {
+            assignment();
+            return;
+        }
+        const bool up = chance(70);
+        const std::string v = std::string(up ? "u" : "d") + std::to_string(loops.size());  // one per level
+        const int start = pick(5) - 2;
+        const int span = pick(5);
+        out += "for " + v + " := " + std::to_string(start) + (up ? " to " : " downto ") +
+               std::to_string(up ? start + span : start - span) + " do ";
+        budget -= 25;
+        loops.push_back(v);
+        statement(depth - 1);
+        loops.pop_back();
+    }
+
+    // The body, ending in a loop whose jumps are the last instructions of the store.
+    std::string body() {
+        out.clear();
+        int statements = 0;
+        while (budget > 60 && statements < 12) {
+            statement(3);
+            out += ";\n";
+            ++statements;
+        }
+        out += "for u0 := 1 to 2 do begin ";
+        loops.push_back("u0");
+        statement(1);
+        loops.pop_back();
+        out += " end";
+        return out;
+    }
+
+    // Starting values of the variables, at the edges.
+    std::string start() {
+        static const char* const ints[] = {"0",          "1",          "-1",        "32767",     "-32768",  "16777215",
+                                           "16777216",   "16777217",   "-16777216", "-16777219", "8388609", "33554433",
+                                           "2147483647", "1073741823", "4096",      "46341"};
+        static const char* const reals[] = {"1.5", "-2.5", "0.1", "3.0e38", "-1.0e-40", "16777216.0", "0.0"};
+        std::string s = "n := 3;";
+        for (const char* v : {"a", "b", "c"}) s += std::string(" ") + v + " := " + from(ints) + ";";
+        for (const char* v : {"x", "y", "w"}) s += std::string(" ") + v + " := " + from(reals) + ";";
+        return s + "\n";
+    }
+
+    std::string input() {
+        // Integers that single precision cannot hold, reals beyond it, and no number at all.
+        static const char* const tokens[] = {
+            "1",        "-7",         "32767",       "32768",      "-32769", "16777217", "16777219",   "-16777217",
+            "33554433", "2147483647", "-2147483647", "65537",      "2.5",    "nan",      "-inf",       "inf",
+            "1e39",     "-0.0",       "abc",         "4294967296", "3e38",   "-1e-45",   "-2147483648"};
+        std::string in;
+        const int count = pick(14);
+        for (int t = 0; t < count; ++t) in += std::string(from(tokens)) + " ";
+        return in;
+    }
+};
+
+// The source with `pad` extra slots before the body: three for "n := 3", one for "writeln".
+std::string edgeSource(const std::string& starts, const std::string& body, int pad) {
+    std::string s = "var a, b, c, n, u0, u1, d0, d1: integer;\n    x, y, w: real;\nbegin\n" + starts;
+    for (; pad >= 3 && pad != 4; pad -= 3) s += "n := 3;\n";
+    if (pad == 4) s += "n := 3; writeln;\n";
+    else
+        for (; pad > 0; --pad) s += "writeln;\n";
+    return s + body + "\nend.\n";
+}
+
+class Differential : public testing::Test {
+protected:
+    fs::path dir = fs::temp_directory_path() / ("pelunk-diff-" + std::to_string(::getpid()));
+    fs::path source = dir / "case.pas";
+    fs::path input = dir / "case.in";
+
+    void SetUp() override { fs::create_directories(dir); }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Runs the case every way; true when the program ran to its end.
+    bool expectAlike(const std::string& src, const std::string& in, const std::string& what) {
+        writeFile(source, src);
+        writeFile(input, in);
+        const Outcome plain = run(source, input, dir / "plain.out", Way::Plain);
+        SCOPED_TRACE(what + "\n" + src + "\ninput: " + in);
+        std::vector<Way> ways{Way::Fast};
+#if PELUNK_NATIVE
+        ways.push_back(Way::Native);
+#endif
+        for (const Way way : ways) {
+            const Outcome other = run(source, input, dir / "other.out", way);
+            SCOPED_TRACE(way == Way::Fast ? "fast path" : "native code");
+            EXPECT_NE(other.status, NotDecoded) << "the decoder refused translated code";
+            EXPECT_NE(other.status, NotNative) << "the native compiler refused decoded code";
+            EXPECT_EQ(other.status, plain.status);
+            EXPECT_EQ(other.output, plain.output);
+            EXPECT_EQ(other.consumed, plain.consumed);
+        }
+        return plain.status == 0;
+    }
+
+    // Generated programs from seeds first to last.
+    void generated(std::uint32_t first, std::uint32_t last) {
+        int completed = 0;
+        for (std::uint32_t seed = first; seed <= last && !HasFailure(); ++seed) {
+            SeededChoices choices(seed * 2654435761u + PELUNK_INT_BITS);
+            const GeneratedCase c = generateCase(choices, Loops::Bounded);
+            if (expectAlike(c.source, c.input, "seed " + std::to_string(seed))) ++completed;
+        }
+        // Most programs must run to their end, or the comparison says little.
+        EXPECT_GT(completed, static_cast<int>(last - first + 1) / 3);
+    }
+};
+
+// 3000 generated programs, in two halves so that each test stays well inside its time
+// under the sanitizers.
+TEST_F(Differential, GeneratedProgramsRunAlike) { generated(1, 1500); }
+TEST_F(Differential, MoreGeneratedProgramsRunAlike) { generated(1501, 3000); }
+
+// Every pair of edge integers through every operator, in every form an operand can take in
+// machine code (variable, constant, stored result, loop counter), in one run per way.
+TEST_F(Differential, IntegerEdgesRunAlike) {
+    const char* const edges[] = {"0",        "1",         "-1",         "2",          "3",          "4097",
+                                 "-4097",    "32767",     "-32768",     "46341",      "65536",      "8388609",
+                                 "16777215", "16777216",  "16777217",   "-16777216",  "-16777217",  "16777219",
+                                 "33554431", "-33554433", "1073741824", "2147483647", "-2147483648"};
+    std::string in;
+    for (const char* l : edges)
+        for (const char* r : edges) in += std::string(l) + " " + r + "\n";
+    const std::string src =
+        "var a, b, c, i, k: integer; x: real;\n"
+        "begin\n"
+        "  for i := 1 to " +
+        std::to_string(std::size(edges) * std::size(edges)) +
+        " do begin\n"
+        "    read(a, b);\n"
+        "    writeln(a + b); writeln(a - b); writeln(b - a); writeln(a * b); writeln(-a); writeln(a / (b + 0.5));\n"
+        "    writeln(a + 16777215); writeln(16777215 - a); writeln(a - 16777216); writeln(a * 3);\n"
+        "    writeln(4097 * a); writeln(a * 0); writeln(a + (-16777215)); writeln((-1) - a);\n"
+        "    writeln(a * (-2)); writeln(a + 32767); writeln(a * 46341);\n"
+        "    c := a + b; writeln(c); c := a * b; writeln(c); c := a; writeln(c); x := a; writeln(x);\n"
+        "    if a < b then write(1); if a = b then write(2); if a > b then write(3);\n"
+        "    if a <= 16777216 then write(4); if 16777216 < a then write(5); if a = 16777217 then write(6);\n"
+        "    if a >= -16777215 then write(7); if a + 0 <> b then write(8);\n"
+        "    k := 0; for c := 1 to 2 do k := k + c * a; writeln(k);\n"
+        "    k := 0; for c := 2 downto 1 do k := k - c * b; writeln(k); writeln(c)\n"
+        "  end\n"
+        "end.\n";
+    EXPECT_TRUE(expectAlike(src, in, "edge integers"));
+}
+
+TEST_F(Differential, EdgeProgramsRunAlike) {
+    constexpr int Cases = 1200;
+    int completed = 0;
+    int full = 0;  // programs that fill the store to its last slot
+    for (std::uint32_t seed = 1; seed <= Cases && !HasFailure(); ++seed) {
+        EdgeGen gen;
+        gen.rng.seed(seed * 3266489917u + PELUNK_INT_BITS);
+        const std::string starts = gen.start();
+        const std::string body = gen.body();
+        const std::string in = gen.input();
+        writeFile(source, edgeSource(starts, body, 0));
+        const int used = slotsUsed(source);
+        const int pad = used > 0 && used < CodeSize ? CodeSize - 1 - used : 0;
+        const std::string src = edgeSource(starts, body, pad);
+        if (pad > 0) {
+            writeFile(source, src);
+            if (slotsUsed(source) == CodeSize - 1) ++full;
+        }
+        if (expectAlike(src, in, "edge seed " + std::to_string(seed))) ++completed;
+    }
+    EXPECT_GT(completed, Cases / 4);
+    EXPECT_GT(full, Cases / 2);
 }
 
 }  // namespace

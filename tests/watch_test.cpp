@@ -18,24 +18,13 @@
 #include <vector>
 
 #include "driver/options.h"
+#include "tests/files.h"
 #include "tests/program_generator.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
-
-std::string slurp(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void spit(const fs::path& file, const std::string& text) {
-    std::ofstream out(file, std::ios::binary);
-    out << text;
-}
 
 // A scratch directory of the test, removed with it.
 struct Scratch {
@@ -48,7 +37,7 @@ struct Scratch {
     }
     ~Scratch() { fs::remove_all(dir); }
     fs::path file(const std::string& name, const std::string& text) const {
-        spit(dir / name, text);
+        writeFile(dir / name, text);
         return dir / name;
     }
 };
@@ -82,7 +71,7 @@ Outcome run(const char* program, const std::vector<std::string>& args, const std
     }
     int raw = 0;
     ::waitpid(pid, &raw, 0);
-    return Outcome{slurp(out), slurp(err), WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw)};
+    return Outcome{readFile(out), readFile(err), WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw)};
 }
 
 std::vector<json> events(const std::string& text) {
@@ -208,7 +197,7 @@ TEST(Events, ValidJsonWhateverTheSourceHolds) {
     }
     bool sawToken = false;
     bool sawOutput = false;
-    for (const json& e : events(slurp(log))) {
+    for (const json& e : events(readFile(log))) {
         if (e["ev"] == "token" && e["kind"] == "string") {
             EXPECT_EQ(e["text"].get<std::string>(), "'" + utf8 + "'");
             sawToken = true;
@@ -223,7 +212,7 @@ TEST(Events, ValidJsonWhateverTheSourceHolds) {
     const fs::path bad = s.file("bad.pas", std::string("var a\xe9: integer; begin end."));
     const Outcome failed = run(PELUNK_PROGRAM, {"--events=" + log.string(), bad.string()});
     EXPECT_EQ(failed.status, 1);
-    const std::vector<json> all = events(slurp(log));
+    const std::vector<json> all = events(readFile(log));
     ASSERT_FALSE(all.empty());
     EXPECT_EQ(all.back()["ev"], "end");
     EXPECT_EQ(all.back()["status"], 1);
@@ -240,7 +229,7 @@ TEST(Events, GeneratedProgramsWatchedAsRun) {
     for (std::uint32_t seed = 1; seed <= 60; ++seed) {
         SeededChoices choices(seed * 2246822519u + PELUNK_INT_BITS);
         const GeneratedCase c = generateCase(choices, Loops::Bounded);
-        spit(src, c.source);
+        writeFile(src, c.source);
         SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + c.source);
         const Outcome plain = run(PELUNK_PROGRAM, {src.string()}, c.input);
         for (const std::vector<std::string>& opts :
@@ -264,7 +253,7 @@ TEST(Events, GeneratedProgramsWatchedAsRun) {
         const Outcome listed = run(PELUNK_LISTER, {"--events=" + log.string(), src.string()});
         std::vector<std::string> code;
         long long steps = 0;
-        for (const json& e : events(slurp(log))) {
+        for (const json& e : events(readFile(log))) {
             if (e["ev"] == "emit") {
                 ASSERT_EQ(e["at"].get<std::size_t>(), code.size());
                 code.push_back(e["text"].get<std::string>());
@@ -289,7 +278,7 @@ TEST(Events, GeneratedProgramsWatchedAsRun) {
         long long last = -1;
         std::string lastOp;
         int lastArg = 0;
-        for (const json& e : events(slurp(log))) {
+        for (const json& e : events(readFile(log))) {
             if (e["ev"] != "step") continue;
             const long long at = e["at"].get<long long>();
             if (last >= 0 && lastOp != "JU") {
@@ -324,7 +313,7 @@ TEST(Events, StepsStopAtTheCapAndTheRunGoesOn) {
     EXPECT_EQ(o.out, "5050\n");
     long long steps = 0;
     int limits = 0;
-    for (const json& e : events(slurp(log))) {
+    for (const json& e : events(readFile(log))) {
         steps += e["ev"] == "step";
         limits += e["ev"] == "limit";
     }
