@@ -217,11 +217,7 @@ EventLog::EventLog(std::FILE* out, long long maxSteps, const char* source) : out
         .writeTo(out_);
 }
 
-bool EventLog::recording() {
-    if (done_) return false;
-    if (!running_) return true;
-    return !capped_;
-}
+bool EventLog::recording() const { return !done_ && !capped_; }
 
 void EventLog::token(const TokenSeen& t) {
     if (!recording()) return;

@@ -64,7 +64,7 @@ public:
     void finish(int status) override;
 
 private:
-    bool recording();  // false once the run has recorded maxSteps steps
+    bool recording() const;  // false once the run has recorded maxSteps steps, and after the end
 
     std::FILE* out_;
     long long maxSteps_;

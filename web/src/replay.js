@@ -4,13 +4,7 @@
 // back-patched, the jumps still waiting for their target, and the symbol table. A
 // translation that stopped on an error ends the replay there, rules and code as they were.
 import { scrollNearest } from "./listing.js";
-
-function el(tag, cls, text) {
-  const e = document.createElement(tag);
-  if (cls) e.className = cls;
-  if (text !== undefined) e.textContent = text;
-  return e;
-}
+import { box, controls, el, slider } from "./panes.js";
 
 // What the first r translation events had done.
 export function replayAt(events, r) {
@@ -74,47 +68,29 @@ function describe(e) {
 export class Replay {
   constructor(parent, actions) {
     parent.replaceChildren();
-    const bar = el("div", "controls");
-    this.buttons = {};
-    for (const [name, label, key, title] of [
-      ["first", "|◀", "Shift+J", "Back to the first event"],
-      ["back", "◀ Event", "J", "The event before"],
-      ["next", "Event ▶", "K", "The next event"],
-      ["token", "Token ▶▶", "T", "To the next token"],
-      ["last", "▶|", "Shift+K", "To the last event"],
-    ]) {
-      const b = el("button", "", label);
-      b.dataset.action = name;
-      b.title = `${title} (${key})`;
-      b.append(el("kbd", "", key));
-      b.addEventListener("click", () => actions[name]());
-      bar.append(b);
-      this.buttons[name] = b;
-    }
-    this.slider = el("input", "slider");
-    this.slider.type = "range";
-    this.slider.min = 0;
-    this.slider.setAttribute("aria-label", "Translation event");
-    this.slider.addEventListener("input", () => actions.seek(Number(this.slider.value)));
+    const { bar, buttons } = controls(
+      [
+        ["first", "|◀", "Shift+J", "Back to the first event"],
+        ["back", "◀ Event", "J", "The event before"],
+        ["next", "Event ▶", "K", "The next event"],
+        ["token", "Token ▶▶", "T", "To the next token"],
+        ["last", "▶|", "Shift+K", "To the last event"],
+      ],
+      actions,
+    );
+    this.buttons = buttons;
+    this.slider = slider("Translation event", actions);
     this.where = el("div", "where");
-    const rulesBox = el("section", "box");
-    rulesBox.append(el("h3", "", "Rules being parsed"));
-    this.rules = el("ol", "rules");
-    rulesBox.append(this.rules);
-    const codeBox = el("section", "box code-box");
-    codeBox.append(el("h3", "", "Code store"));
-    this.code = el("div", "code-store");
-    codeBox.append(this.code);
-    const pendingBox = el("section", "box");
-    pendingBox.append(el("h3", "", "Jumps waiting for their target"));
-    this.pending = el("ul", "waiting");
-    pendingBox.append(this.pending);
-    const symBox = el("section", "box");
-    symBox.append(el("h3", "", "Symbol table"));
-    this.symbols = el("table", "symbols");
-    symBox.append(this.symbols);
+    const rules = box("Rules being parsed", "box", "ol", "rules");
+    const code = box("Code store", "box code-box", "div", "code-store");
+    const pending = box("Jumps waiting for their target", "box", "ul", "waiting");
+    const symbols = box("Symbol table", "box", "table", "symbols");
+    this.rules = rules.body;
+    this.code = code.body;
+    this.pending = pending.body;
+    this.symbols = symbols.body;
     const grid = el("div", "replay-grid");
-    grid.append(rulesBox, codeBox, pendingBox, symBox);
+    grid.append(rules.section, code.section, pending.section, symbols.section);
     parent.append(bar, this.slider, this.where, grid);
   }
 

@@ -4,63 +4,40 @@
 // written so far. Stepping back is showing an earlier k.
 import { scrollNearest } from "./listing.js";
 import { memoryAt, stackAt, valueText } from "./model.js";
+import { box, controls, el, slider } from "./panes.js";
 
 const OUTPUT_SHOWN = 20000; // the last characters of a long output
 
-function el(tag, cls, text) {
-  const e = document.createElement(tag);
-  if (cls) e.className = cls;
-  if (text !== undefined) e.textContent = text;
-  return e;
-}
 
 export class Stepper {
   constructor(parent, actions) {
     this.parent = parent;
     parent.replaceChildren();
-    const bar = el("div", "controls");
-    this.buttons = {};
-    for (const [name, label, key, title] of [
-      ["first", "|◀", "Home", "Back to the start"],
-      ["back", "◀ Back", "A", "Step back"],
-      ["step", "Step ▶", "S", "Step"],
-      ["over", "Over ⤼", "O", "Step over the statement"],
-      ["toBreak", "To ● ▶", "C", "Run to a breakpoint"],
-      ["last", "▶|", "End", "To the end"],
-    ]) {
-      const b = el("button", "", label);
-      b.dataset.action = name;
-      b.title = `${title} (${key})`;
-      b.append(el("kbd", "", key));
-      b.addEventListener("click", () => actions[name]());
-      bar.append(b);
-      this.buttons[name] = b;
-    }
-    this.slider = el("input", "slider");
-    this.slider.type = "range";
-    this.slider.min = 0;
-    this.slider.setAttribute("aria-label", "Step");
-    this.slider.addEventListener("input", () => actions.seek(Number(this.slider.value)));
+    const { bar, buttons } = controls(
+      [
+        ["first", "|◀", "Home", "Back to the start"],
+        ["back", "◀ Back", "A", "Step back"],
+        ["step", "Step ▶", "S", "Step"],
+        ["over", "Over ⤼", "O", "Step over the statement"],
+        ["toBreak", "To ● ▶", "C", "Run to a breakpoint"],
+        ["last", "▶|", "End", "To the end"],
+      ],
+      actions,
+    );
+    this.buttons = buttons;
+    this.slider = slider("Step", actions);
     this.where = el("div", "where");
     this.capped = el("div", "capped");
-    const stackBox = el("section", "box");
-    stackBox.append(el("h3", "", "Stack"));
-    this.stack = el("ol", "stack");
-    stackBox.append(this.stack);
-    const memBox = el("section", "box memory-box");
-    memBox.append(el("h3", "", "Memory"));
-    this.memory = el("table", "memory");
-    memBox.append(this.memory);
-    const inBox = el("section", "box");
-    inBox.append(el("h3", "", "Input read"));
-    this.input = el("pre", "io input-so-far");
-    inBox.append(this.input);
-    const outBox = el("section", "box");
-    outBox.append(el("h3", "", "Output so far"));
-    this.output = el("pre", "io output-so-far");
-    outBox.append(this.output);
+    const stack = box("Stack", "box", "ol", "stack");
+    const memory = box("Memory", "box memory-box", "table", "memory");
+    const input = box("Input read", "box", "pre", "io input-so-far");
+    const output = box("Output so far", "box", "pre", "io output-so-far");
+    this.stack = stack.body;
+    this.memory = memory.body;
+    this.input = input.body;
+    this.output = output.body;
     const grid = el("div", "run-grid");
-    grid.append(stackBox, inBox, memBox, outBox);
+    grid.append(stack.section, input.section, memory.section, output.section);
     parent.append(bar, this.slider, this.where, this.capped, grid);
   }
 
