@@ -15,7 +15,7 @@
 #include "lexer/lexer.h"
 #include "report/report.h"
 #include "translator/translator.h"
-#include "vm/fast_output.h"
+#include "vm/fast/fast_output.h"
 #include "vm/vm.h"
 
 void translate(int argc, char* argv[]) {
