@@ -34,15 +34,19 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <functional>
 #include <iterator>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "vm/fast/fast_ops.h"
 #include "vm/fast/fast_output.h"
+#include "vm/native/analysis.h"
 #include "vm/native/native.h"
 
 namespace {
@@ -119,18 +123,9 @@ std::uintptr_t addressOf(const void* c) { return reinterpret_cast<std::uintptr_t
 
 // The key of a cell of m or z, or -1 for a constant of the decoder's pool.
 int keyOf(const cislo* c) {
-    const std::uintptr_t a = addressOf(c);
-    const std::uintptr_t mStart = addressOf(m);
-    const std::uintptr_t zStart = addressOf(z);
-    if (a >= mStart && a < mStart + sizeof m) {
-        if ((a - mStart) % sizeof(cislo) != 0) throw Refused{};
-        return static_cast<int>((a - mStart) / sizeof(cislo));
-    }
-    if (a >= zStart && a < zStart + sizeof z) {
-        if ((a - zStart) % sizeof(cislo) != 0) throw Refused{};
-        return MemorySize + static_cast<int>((a - zStart) / sizeof(cislo));
-    }
-    return -1;
+    const int key = cellKey(c);
+    if (key == -2) throw Refused{};
+    return key;
 }
 
 const cislo* cellOf(int key) { return key < MemorySize ? &m[key] : &z[key - MemorySize]; }
@@ -146,12 +141,16 @@ public:
     Compiler(void* buffer, std::size_t size) : CodeGenerator(size, buffer) { setDefaultJmpNEAR(true); }
 
     std::size_t compile() {
+        facts_ = analyse();
+        const char* explain = std::getenv("PELUNK_NATIVE_EXPLAIN");
+        explain_ = explain != nullptr && explain[0] == '1';
         chooseHomes();
         at_.resize(static_cast<std::size_t>(opCount) + 1);
         prologue();
         for (int i = 0; i < opCount; ++i) {
             L(at_[static_cast<std::size_t>(i)]);
             operation(i);
+            if (explain_) explainOperation(i);
         }
         L(at_[static_cast<std::size_t>(opCount)]);  // falling off the operations: never emitted so
         jmp(end(EndBadCode));
@@ -192,11 +191,31 @@ private:
     End ends_[EndCount];
     Xbyak::Label leave_;
     Place homes_[Keys][2]{};
+    std::vector<OpFacts> facts_;  // what the analysis proved before each operation
+    bool explain_ = false;        // PELUNK_NATIVE_EXPLAIN=1: each check on stderr
+    std::string notes_;           // the checks of the operation being emitted
     int usedGpr_ = 0;
     int usedSse_ = 0;
     const Xbyak::Reg64 base_ = r15;
 
     // --- Bookkeeping ---
+
+    const OpFacts& known(const FastOp& o) const { return facts_[static_cast<std::size_t>(&o - ops)]; }
+
+    // A check the code keeps or leaves out, and why, for PELUNK_NATIVE_EXPLAIN.
+    void note(const char* check, bool kept, const char* reason, const Fact& f) {
+        if (!explain_) return;
+        char text[64];
+        describe(text, sizeof text, f);
+        notes_ += notes_.empty() ? "" : "; ";
+        notes_ += std::string(check) + (kept ? " kept: " : " left out: ") + reason + " " + text;
+    }
+
+    void explainOperation(int i) {
+        if (notes_.empty()) return;
+        std::fprintf(stderr, "native %4d %-10s %s\n", i, shapeOf(ops[i].code).name, notes_.c_str());
+        notes_.clear();
+    }
 
     Xbyak::Label& newLabel() { return labels_.emplace_back(); }
     Xbyak::Label& label(const FastOp* target) { return at_[static_cast<std::size_t>(target - ops)]; }
@@ -513,6 +532,12 @@ private:
             moveInt(d, a);  // 16 bits convert exactly
             return;
         }
+        const Fact& value = known(o).a;
+        note("range guard", !value.small(), value.small() ? "the value is" : "the value may leave 2^24:", value);
+        if (value.small()) {
+            moveInt(d, a);
+            return;
+        }
         Xbyak::Label& slow = newLabel();
         Xbyak::Label& back = newLabel();
         loadInt(eax, a);
@@ -559,7 +584,10 @@ private:
         const Place d = place(o.dst, 0);
         Xbyak::Label& slow = newLabel();
         Xbyak::Label& done = newLabel();
-        const Fast kind = fastInt(op, l, r, d, slow);
+        const OpFacts& k = known(o);
+        const bool proven = integerExact(op, k.a, k.b);
+        note("range guards", !proven, proven ? "operands and result within 2^24, left" : "may leave 2^24, left", k.a);
+        const Fast kind = fastInt(op, l, r, d, slow, proven);
         if (kind == Fast::None) {
             viaSingle(op, l, r);
             storeInt(d, eax);
@@ -609,19 +637,21 @@ private:
     // The integer instruction for d := l op r, behind the checks that it gives what single
     // precision gives; they jump to slow before anything is written. Where d lives in a
     // register and a check comes first, the result is made there directly.
-    Fast fastInt(Operator op, Place l, Place r, const Place& d, const Xbyak::Label& slow) {
+    // Proven: the analysis showed no check can fail; the instruction stands alone.
+    Fast fastInt(Operator op, Place l, Place r, const Place& d, const Xbyak::Label& slow, bool proven) {
         if (l.kind == Place::Imm && r.kind != Place::Imm && op != Minus) std::swap(l, r);
         const Xbyak::Reg32 out = d.kind == Place::Gpr ? Xbyak::Reg32(d.reg) : eax;
         Fast kind = Fast::None;
-        if (r.kind == Place::Imm) kind = byConstant(op, l, r.value, out, slow);
-        else if (l.kind == Place::Imm) kind = constantMinus(l.value, r, out, slow);
-        else kind = byRegisters(op, l, r, out, slow);
+        if (r.kind == Place::Imm) kind = byConstant(op, l, r.value, out, slow, proven);
+        else if (l.kind == Place::Imm) kind = constantMinus(l.value, r, out, slow, proven);
+        else kind = byRegisters(op, l, r, out, slow, proven);
         if (kind != Fast::None && d.kind != Place::Gpr) storeInt(d, out);
         return kind;
     }
 
     // out := l op c, for Plus, Minus, Times.
-    Fast byConstant(Operator op, const Place& l, std::int64_t c, const Xbyak::Reg32& out, const Xbyak::Label& slow) {
+    Fast byConstant(Operator op, const Place& l, std::int64_t c, const Xbyak::Reg32& out, const Xbyak::Label& slow,
+                    bool proven) {
         if (!Narrow && !within24(c)) return Fast::None;
         Fast kind = Fast::Unguarded;
         if (op == Times && c == 0) {
@@ -629,7 +659,7 @@ private:
         } else if (op == Times) {
             const Xbyak::Reg32 x = inRegister(l, eax);
             const std::int64_t k = Lim / std::max<std::int64_t>(c < 0 ? -c : c, 1);
-            if (!Narrow || k < 32768) {  // |l| <= k keeps the product within 2^24
+            if ((!Narrow || k < 32768) && !proven) {  // |l| <= k keeps the product within 2^24
                 guardRange(x, -k, k, slow);
                 kind = Fast::Guarded;
             }
@@ -637,7 +667,7 @@ private:
         } else {
             const Xbyak::Reg32 x = inRegister(l, eax);
             const std::int64_t delta = op == Plus ? c : -c;
-            if (!Narrow) {  // l and l + delta within 2^24
+            if (!Narrow && !proven) {  // l and l + delta within 2^24
                 guardRange(x, std::max(-Lim, -Lim - delta), std::min(Lim, Lim - delta), slow);
                 kind = Fast::Guarded;
             }
@@ -648,11 +678,11 @@ private:
     }
 
     // out := c - r
-    Fast constantMinus(std::int64_t c, const Place& r, const Xbyak::Reg32& out, const Xbyak::Label& slow) {
+    Fast constantMinus(std::int64_t c, const Place& r, const Xbyak::Reg32& out, const Xbyak::Label& slow, bool proven) {
         if (!Narrow && !within24(c)) return Fast::None;
         Fast kind = Fast::Unguarded;
         const Xbyak::Reg32 y = inRegister(r, ecx);
-        if (!Narrow) {  // r and c - r within 2^24
+        if (!Narrow && !proven) {  // r and c - r within 2^24
             guardRange(y, std::max(-Lim, c - Lim), std::min(Lim, c + Lim), slow);
             kind = Fast::Guarded;
         }
@@ -668,14 +698,15 @@ private:
     }
 
     // out := l op r, neither a constant.
-    Fast byRegisters(Operator op, const Place& l, const Place& r, const Xbyak::Reg32& out, const Xbyak::Label& slow) {
+    Fast byRegisters(Operator op, const Place& l, const Place& r, const Xbyak::Reg32& out, const Xbyak::Label& slow,
+                     bool proven) {
         const Xbyak::Reg32 x = inRegister(l, eax);
         const Xbyak::Reg32 y = inRegister(r, ecx);
-        if (!Narrow) {
+        if (!Narrow && !proven) {
             guardRange(x, -Lim, Lim, slow);
             guardRange(y, -Lim, Lim, slow);
         }
-        if (!Narrow && op == Times) {  // the 64-bit product, then its range
+        if (!Narrow && op == Times && !proven) {  // the 64-bit product, then its range
             movsxd(rax, x);
             movsxd(rcx, y);
             imul(rax, rcx);
@@ -687,11 +718,11 @@ private:
             if (op == Plus) add(eax, y);
             else if (op == Minus) sub(eax, y);
             else imul(eax, y);  // 16-bit operands: no overflow in 32
-            if (!Narrow || op == Times) guardRange(eax, -Lim, Lim, slow);
+            if ((!Narrow || op == Times) && !proven) guardRange(eax, -Lim, Lim, slow);
         }
         if constexpr (Narrow) movsx(eax, ax);
         if (out.getIdx() != eax.getIdx()) mov(out, eax);
-        return !Narrow || op == Times ? Fast::Guarded : Fast::Unguarded;
+        return (!Narrow || op == Times) && !proven ? Fast::Guarded : Fast::Unguarded;
     }
 
     // The real BOPs (and every Div): in single precision, the NaN rule after it.
@@ -703,16 +734,24 @@ private:
         const Place l = place(o.a, ta);
         const Place r = place(o.b, tb);
         const Place d = place(o.dst, 1);
+        const OpFacts& k = known(o);
         operandAsReal(xmm0, l, ta);
         operandAsReal(xmm1, r, tb);
-        if (op == Divide) divisorCheck(r, tb);
+        if (op == Divide) {
+            note("zero divisor", !k.b.nonzero(), k.b.nonzero() ? "the divisor is" : "the divisor may be 0:", k.b);
+            if (!k.b.nonzero()) divisorCheck(r, tb);
+        }
         switch (op) {
         case Plus: addss(xmm0, xmm1); break;
         case Minus: subss(xmm0, xmm1); break;
         case Times: mulss(xmm0, xmm1); break;
         default: divss(xmm0, xmm1); break;
         }
-        if (ta == 1 && l.kind != Place::Imm) {  // an integer or a constant is no NaN
+        // The NaN rule changes a result only where the left operand is a NaN itself; an
+        // integer, a constant, or a value the analysis proved is none.
+        if (ta == 1 && l.kind != Place::Imm)
+            note("NaN rule", k.a.nan, k.a.nan ? "the left may be NaN:" : "the left is", k.a);
+        if (ta == 1 && l.kind != Place::Imm && k.a.nan) {
             Xbyak::Label& slow = newLabel();
             Xbyak::Label& back = newLabel();
             ucomiss(xmm0, xmm0);
@@ -752,8 +791,10 @@ private:
 
     // --- Comparisons and jumps ---
 
-    static bool converts(const cislo* c, const Place& p, const cislo* exact) {
-        return c == exact || (p.kind == Place::Imm && p.value > -Lim && p.value < Lim);
+    // The side converts exactly and lies below 2^24 in magnitude: a constant, the cell
+    // `exact`, or one the analysis proved to.
+    static bool converts(const cislo* c, const Place& p, const cislo* exact, const Fact& f) {
+        return c == exact || (p.kind == Place::Imm && p.value > -Lim && p.value < Lim) || (f.lo > -Lim && f.hi < Lim);
     }
 
     // a rel b is b mirrored(rel) a.
@@ -774,13 +815,15 @@ private:
     // ones always; 32-bit ones when one side converts exactly and lies below 2^24 in
     // magnitude (rounding is monotonic, and reaches that side only from values equal to
     // it): a constant, or `exact`, a cell just made so (a loop's counter after its step).
+    // The facts are those of the operation o (a comparison, or the test after a step).
     void branch(const FastOp& o, Relation rel, int t, bool holds, const Xbyak::Label& to,
                 const cislo* exact = nullptr) {
         const int ta = t >> 1;
         const int tb = t & 1;
         Place a = place(o.a, ta);
         Place b = place(o.b, tb);
-        if (t == 0 && (Narrow || converts(o.a, a, exact) || converts(o.b, b, exact))) {
+        const OpFacts& k = known(o);
+        if (t == 0 && (Narrow || converts(o.a, a, exact, k.a) || converts(o.b, b, exact, k.b))) {
             if (a.kind == Place::Imm && b.kind != Place::Imm) {
                 std::swap(a, b);
                 rel = mirrored(rel);
@@ -870,7 +913,13 @@ private:
         const FastOp* test = o.jump;
         Xbyak::Label& slow = newLabel();
         const Xbyak::Reg32 x = inRegister(d, eax);
-        if constexpr (!Narrow) guardRange(x, std::max(-Lim, 1 - Lim - k), std::min(Lim, Lim - 1 - k), slow);
+        const std::int64_t lo = std::max(-Lim, 1 - Lim - k);
+        const std::int64_t hi = std::min(Lim, Lim - 1 - k);
+        const Fact& counter = known(o).dst;
+        const bool guarded = !Narrow && !(counter.lo >= double(lo) && counter.hi <= double(hi));
+        if (!Narrow)
+            note("range guard", guarded, guarded ? "the counter may leave 2^24:" : "the counter stays within", counter);
+        if (guarded) guardRange(x, lo, hi, slow);
         add(x, static_cast<std::uint32_t>(k));
         if constexpr (Narrow) movsx(x, Xbyak::Reg16(x.getIdx()));
         if (d.kind != Place::Gpr) storeInt(d, x);
@@ -880,7 +929,7 @@ private:
         } else {
             jmp(label(test));
         }
-        if constexpr (!Narrow) {
+        if (guarded) {
             const Place step{Place::Imm, 0, 0, static_cast<std::int32_t>(k)};
             cold([this, d, step, test, &slow] {
                 L(slow);
