@@ -273,7 +273,7 @@ private:
     // The facts of now_ join those of the label; true when they changed. Widening pushes a
     // bound that moved to the end of its range.
     bool flowInto(int label, const std::vector<Fact>& facts, bool widen) {
-        Fact* at = &labelFacts_[static_cast<std::size_t>(label) * static_cast<std::size_t>(slots_)];
+        Fact* at = labelFacts_.data() + static_cast<std::size_t>(label) * static_cast<std::size_t>(slots_);
         if (!reached_[static_cast<std::size_t>(label)]) {
             reached_[static_cast<std::size_t>(label)] = true;
             std::copy(facts.begin(), facts.end(), at);
@@ -330,7 +330,8 @@ private:
                 if (live) flowInto(label, now_, false);
                 live = reached_[static_cast<std::size_t>(label)];
                 if (live) {
-                    const Fact* at = &labelFacts_[static_cast<std::size_t>(label) * static_cast<std::size_t>(slots_)];
+                    const Fact* at =
+                        labelFacts_.data() + static_cast<std::size_t>(label) * static_cast<std::size_t>(slots_);
                     now_.assign(at, at + slots_);
                 }
             }

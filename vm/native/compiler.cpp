@@ -587,7 +587,7 @@ private:
         const OpFacts& k = known(o);
         const bool proven = integerExact(op, k.a, k.b);
         note("range guards", !proven, proven ? "operands and result within 2^24, left" : "may leave 2^24, left", k.a);
-        const Fast kind = fastInt(op, l, r, d, slow, proven);
+        const Fast kind = fastInt(op, l, r, d, slow, proven, k);
         if (kind == Fast::None) {
             viaSingle(op, l, r);
             storeInt(d, eax);
@@ -638,13 +638,15 @@ private:
     // precision gives; they jump to slow before anything is written. Where d lives in a
     // register and a check comes first, the result is made there directly.
     // Proven: the analysis showed no check can fail; the instruction stands alone.
-    Fast fastInt(Operator op, Place l, Place r, const Place& d, const Xbyak::Label& slow, bool proven) {
+    // An operand the analysis proved within 2^24 needs no guard of its own.
+    Fast fastInt(Operator op, Place l, Place r, const Place& d, const Xbyak::Label& slow, bool proven,
+                 const OpFacts& k) {
         if (l.kind == Place::Imm && r.kind != Place::Imm && op != Minus) std::swap(l, r);
         const Xbyak::Reg32 out = d.kind == Place::Gpr ? Xbyak::Reg32(d.reg) : eax;
         Fast kind = Fast::None;
         if (r.kind == Place::Imm) kind = byConstant(op, l, r.value, out, slow, proven);
         else if (l.kind == Place::Imm) kind = constantMinus(l.value, r, out, slow, proven);
-        else kind = byRegisters(op, l, r, out, slow, proven);
+        else kind = byRegisters(op, l, r, out, slow, proven, k.a.small(), k.b.small());
         if (kind != Fast::None && d.kind != Place::Gpr) storeInt(d, out);
         return kind;
     }
@@ -699,12 +701,12 @@ private:
 
     // out := l op r, neither a constant.
     Fast byRegisters(Operator op, const Place& l, const Place& r, const Xbyak::Reg32& out, const Xbyak::Label& slow,
-                     bool proven) {
+                     bool proven, bool smallL, bool smallR) {
         const Xbyak::Reg32 x = inRegister(l, eax);
         const Xbyak::Reg32 y = inRegister(r, ecx);
         if (!Narrow && !proven) {
-            guardRange(x, -Lim, Lim, slow);
-            guardRange(y, -Lim, Lim, slow);
+            if (!smallL) guardRange(x, -Lim, Lim, slow);
+            if (!smallR) guardRange(y, -Lim, Lim, slow);
         }
         if (!Narrow && op == Times && !proven) {  // the 64-bit product, then its range
             movsxd(rax, x);
