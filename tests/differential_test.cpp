@@ -360,25 +360,29 @@ struct FactGen {
         case 2: return a + " := i + " + nearBase(edge);
         case 3: return a + " := " + nearBase(edge) + " - i * " + num(pick(3));
         case 4: return a + " := " + i + " * " + i + " * " + num(pick(4) + 1);
-        case 5: return "if " + a + " > " + from(steps) + " then " + a + " := " + a + " - " + from(steps) + " else " +
-                       a + " := -" + a;
+        case 5:
+            return "if " + a + " > " + from(steps) + " then " + a + " := " + a + " - " + from(steps) + " else " + a +
+                   " := -" + a;
         case 6: return x + " := " + x + " * " + from(reals0);
         case 7: return y + " := " + x + " - " + x;
         case 8: return y + " := " + x + " * 0.0 + " + y;
         case 9: return "w := w + " + y + " / (" + x + " + " + from(reals0) + ")";
         case 10: return x + " := " + i + " * " + from(reals0) + " - " + y;
-        case 11: return "if " + x + " < " + from(reals0) + " then " + x + " := " + x + " * 2.0 else " + y + " := " +
-                        x + " * " + x;
+        case 11:
+            return "if " + x + " < " + from(reals0) + " then " + x + " := " + x + " * 2.0 else " + y + " := " + x +
+                   " * " + x;
         case 12: return "d := d - 1; " + x + " := " + x + " + " + from(reals0) + " / d";
         case 13: return x + " := " + a + " / (" + num(limit + pick(3) - 1) + " - i)";  // zero in the last passes
         case 14: return y + " := " + x + " / " + y;
         case 15: return a + " := " + x;  // a real into an integer: may end the run
         case 16: return "writeln(" + a + ", ' ', " + x + ")";
-        case 17: return "if " + i + " < " + a + " then " + b + " := " + i + " * " + nearFactor(edge) + " else " + b +
-                        " := " + a + " - " + i;
+        case 17:
+            return "if " + i + " < " + a + " then " + b + " := " + i + " * " + nearFactor(edge) + " else " + b +
+                   " := " + a + " - " + i;
         case 18: return "c := c + " + i + "; " + x + " := " + x + " + c";
-        case 19: return "if i <= " + num(limit / 2) + " then " + a + " := i * " + nearFactor(edge / 2) + " else " +
-                        a + " := i + " + nearBase(edge);
+        case 19:
+            return "if i <= " + num(limit / 2) + " then " + a + " := i * " + nearFactor(edge / 2) + " else " + a +
+                   " := i + " + nearBase(edge);
         case 20: return x + " := " + x + " * " + x + " + " + from(reals0);  // infinite, then NaN below
         default: return y + " := " + y + " * " + x + " + " + from(reals0);
         }
@@ -407,11 +411,12 @@ struct FactGen {
     }
 
     std::string source() {
-        static const char* const ints[] = {"0", "1", "3", "-5", "16777000", "8388608", "2147483000", "32767", "(-32768)"};
+        static const char* const ints[] = {"0",       "1",          "3",     "-5",      "16777000",
+                                           "8388608", "2147483000", "32767", "(-32768)"};
         static const char* const reals[] = {"1.5", "0.0", "-2.5", "3.0e38", "1.0e-30", "16777216.0"};
         out = "var a, b, c, d, n, m, i, j: integer;\n    x, y, w: real;\nbegin\nread(n, m);\n";
-        out += std::string("a := ") + from(ints) + "; b := " + from(ints) + "; c := " + from(ints) + "; d := " +
-               std::to_string(pick(300)) + ";\n";
+        out += std::string("a := ") + from(ints) + "; b := " + from(ints) + "; c := " + from(ints) +
+               "; d := " + std::to_string(pick(300)) + ";\n";
         out += std::string("x := ") + from(reals) + "; y := " + from(reals) + "; w := " + from(reals) + ";\n";
         loop();
         out += ";\nwriteln(a, ' ', b, ' ', c, ' ', d);\nwriteln(x, ' ', y, ' ', w)\nend.\n";

@@ -64,16 +64,16 @@ Fact integer(const Fact& l, const Fact& r, double lo, double hi) {
 
 // A product's bound; an infinity times zero is a NaN, counted apart, and 0 here.
 double times(double x, double y) {
-    const double p = x * y;
-    return std::isnan(p) ? 0.0 : p;
+    const double xy = x * y;
+    return std::isnan(xy) ? 0.0 : xy;
 }
 
 // square: l and r are one cell, so the product is no less than 0.
 Fact product(const Fact& l, const Fact& r, bool whole, bool square = false) {
-    const double p[] = {times(l.lo, r.lo), times(l.lo, r.hi), times(l.hi, r.lo), times(l.hi, r.hi)};
+    const double c[] = {times(l.lo, r.lo), times(l.lo, r.hi), times(l.hi, r.lo), times(l.hi, r.hi)};
     const double lo =
-        square ? (l.lo <= 0 && l.hi >= 0 ? 0.0 : std::min(p[0], p[3])) : *std::min_element(std::begin(p), std::end(p));
-    const double hi = *std::max_element(std::begin(p), std::end(p));
+        square ? (l.lo <= 0 && l.hi >= 0 ? 0.0 : std::min(c[0], c[3])) : *std::min_element(std::begin(c), std::end(c));
+    const double hi = *std::max_element(std::begin(c), std::end(c));
     if (whole) return integer(l, r, lo, hi);
     const bool nan = l.nan || r.nan || (mayBeInfinite(l) && mayBeZero(r)) || (mayBeZero(l) && mayBeInfinite(r));
     return rounded(lo, hi, nan);
@@ -187,7 +187,7 @@ public:
         std::vector<OpFacts> facts(static_cast<std::size_t>(opCount), OpFacts{anyReal(), anyReal(), anyReal()});
         if (!prepare()) return facts;
         for (int walk = 0; walk < MaxWalks; ++walk) {
-            if (!this->walk(walk >= 2, facts)) return facts;  // nothing moved: the fixed point
+            if (!walkOnce(walk >= 2, facts)) return facts;  // nothing moved: the fixed point
         }
         for (OpFacts& f : facts) f = OpFacts{anyReal(), anyReal(), anyReal()};  // no fixed point: nothing known
         return facts;
@@ -204,7 +204,7 @@ private:
 
     // Every cell read or written gets a slot per type; a label per jump target.
     bool prepare() {
-        slotOf_.assign(2 * (MemorySize + StackSize), -1);
+        slotOf_.assign(2 * static_cast<std::size_t>(MemorySize + StackSize), -1);
         labelOf_.assign(static_cast<std::size_t>(opCount) + 1, -1);
         int labels = 0;
         for (int i = 0; i < opCount; ++i) {
@@ -218,7 +218,7 @@ private:
                 const int key = cellKey(cells[k]);
                 if (key == -2) return false;
                 if (key >= 0) {
-                    int& slot = slotOf_[static_cast<std::size_t>(2 * key + typeOf(kinds[k], o))];
+                    int& slot = slotOf_[slotIndex(key, typeOf(kinds[k], o))];
                     if (slot < 0) {
                         slot = slots_++;
                         slotType_.push_back(typeOf(kinds[k], o));
@@ -234,6 +234,10 @@ private:
         labelFacts_.assign(static_cast<std::size_t>(labels) * static_cast<std::size_t>(slots_), Fact{});
         reached_.assign(static_cast<std::size_t>(labels), false);
         return true;
+    }
+
+    static std::size_t slotIndex(int key, int typ) {
+        return 2 * static_cast<std::size_t>(key) + static_cast<std::size_t>(typ);
     }
 
     static int typeOf(Kind kind, const FastOp& o) {
@@ -256,13 +260,13 @@ private:
             const double r = c->hodn.real;
             return std::isnan(r) ? anyReal() : Fact{r, r, false};
         }
-        const int slot = key >= 0 ? slotOf_[static_cast<std::size_t>(2 * key + typ)] : -1;
+        const int slot = key >= 0 ? slotOf_[slotIndex(key, typ)] : -1;
         return slot >= 0 ? now_[static_cast<std::size_t>(slot)] : anyOf(typ);
     }
 
     Fact* cell(const cislo* c, int typ) {
         const int key = cellKey(c);
-        const int slot = key >= 0 ? slotOf_[static_cast<std::size_t>(2 * key + typ)] : -1;
+        const int slot = key >= 0 ? slotOf_[slotIndex(key, typ)] : -1;
         return slot >= 0 ? &now_[static_cast<std::size_t>(slot)] : nullptr;
     }
 
@@ -317,7 +321,7 @@ private:
 
     // One walk over the operations, recording the facts before each; true when a backward
     // jump moved its target's facts, so that another walk is needed.
-    bool walk(bool widen, std::vector<OpFacts>& facts) {
+    bool walkOnce(bool widen, std::vector<OpFacts>& facts) {
         now_.assign(static_cast<std::size_t>(slots_), anyReal());
         for (int s = 0; s < static_cast<int>(slotOf_.size()); ++s)
             if (slotOf_[static_cast<std::size_t>(s)] >= 0)

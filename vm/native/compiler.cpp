@@ -915,13 +915,11 @@ private:
         const FastOp* test = o.jump;
         Xbyak::Label& slow = newLabel();
         const Xbyak::Reg32 x = inRegister(d, eax);
-        const std::int64_t lo = std::max(-Lim, 1 - Lim - k);
-        const std::int64_t hi = std::min(Lim, Lim - 1 - k);
         const Fact& counter = known(o).dst;
-        const bool guarded = !Narrow && !(counter.lo >= double(lo) && counter.hi <= double(hi));
+        const bool guarded = stepGuarded(counter, k);
         if (!Narrow)
             note("range guard", guarded, guarded ? "the counter may leave 2^24:" : "the counter stays within", counter);
-        if (guarded) guardRange(x, lo, hi, slow);
+        if (guarded) guardRange(x, std::max(-Lim, 1 - Lim - k), std::min(Lim, Lim - 1 - k), slow);
         add(x, static_cast<std::uint32_t>(k));
         if constexpr (Narrow) movsx(x, Xbyak::Reg16(x.getIdx()));
         if (d.kind != Place::Gpr) storeInt(d, x);
@@ -940,6 +938,13 @@ private:
                 jmp(label(test));
             });
         }
+    }
+
+    // The step needs its guard unless the counter and its next value are proven within
+    // 2^24; 16-bit counters need none.
+    static bool stepGuarded(const Fact& counter, std::int64_t k) {
+        if (Narrow) return false;
+        return counter.lo < double(std::max(-Lim, 1 - Lim - k)) || counter.hi > double(std::min(Lim, Lim - 1 - k));
     }
 
     void jump(const FastOp& o) { jmp(label(o.jump)); }
