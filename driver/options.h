@@ -19,7 +19,7 @@ struct Options {
     long long maxSteps = -1;  // no limit
     Listing list = Listing::None;
     Engine engine = Engine::Automatic;
-    int source = 0;  // the index in argv of the source's name; argc when there is none
+    int source = 0;                         // the index in argv of the source's name; argc when there is none
     std::vector<std::string> ignored = {};  // the words after the source that look like options
 };
 

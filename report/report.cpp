@@ -20,8 +20,8 @@ int outputStatus(int status) {
 
 namespace {
 
-bool told = false;       // the diagnostic has been given to the recorder (Chyba tells it whole)
-bool ending = false;     // the recorder is being told the end
+bool told = false;        // the diagnostic has been given to the recorder (Chyba tells it whole)
+bool ending = false;      // the recorder is being told the end
 bool recordLost = false;  // a recorder could not write
 
 // The end of the process with status, told to the recorder first.
