@@ -37,7 +37,7 @@ void openSource(int argc, char* argv[]) {
     }
 }
 
-void translateSource() {
+void translateOpened() {
     Token = NextToken();
     if (Token == TkEof) chyba("prazdny soubor", 0);
     Program();
@@ -45,7 +45,7 @@ void translateSource() {
 
 void translate(int argc, char* argv[]) {
     openSource(argc, argv);
-    translateSource();
+    translateOpened();
 }
 
 namespace {
@@ -157,7 +157,7 @@ int pelunkMain(int argc, char* argv[], bool lister) {
     if (all.to.size() == 1) recorder = all.to.front();
     else if (!all.to.empty()) recorder = &all;
 
-    translateSource();
+    translateOpened();
     if (o.list == Listing::Plain) {
         Print();
     } else if (o.list == Listing::Source) {

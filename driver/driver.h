@@ -9,9 +9,9 @@ void openSource(int argc, char* argv[]);
 // Reads the first token of the open source, rejects a source without any and translates
 // the whole program. Returns with the code store ending in STOP and the source still open;
 // every error ends the process.
-void translateSource();
+void translateOpened();
 
-// openSource, then translateSource.
+// openSource, then translateOpened.
 void translate(int argc, char* argv[]);
 
 // pelunk and pelunk16 (lister false), pelunk-list and pelunk16-list (lister true): the
