@@ -25,69 +25,77 @@ bool is(const char* arg, const char* word) { return arg != nullptr && std::strcm
 
 enum class Takes { Nothing, Optional, Value };  // an argument: none, only after "=", required
 
-// An option's entry in --help: its argument as shown after the name, and its text, lines
-// joined by '\n'. A null text: the option is not offered there.
-struct Help {
-    const char* argument;
-    const char* text;
-};
-
-// An option the programs know.
+// An option the programs know. Its entry in --help: the argument as shown after the name,
+// and the text, lines joined by '\n'; the listers show the option only when listed, with
+// their own argument and text where those differ.
 struct Row {
     const char* name;  // without the dashes
     char letter;       // the short form, or 0
     Takes takes;
     bool (*apply)(const char* arg, Options& o);  // arg null when none is given; false: invalid
-    Help run;                                    // in the help of pelunk and pelunk16
-    Help list;                                   // in the help of the listers
+    const char* argument;
+    const char* help;
+    bool listed;
+    const char* listArgument = nullptr;  // null: as argument
+    const char* listHelp = nullptr;      // null: as help
 };
 
 // clang-format off
 constexpr Row rows[] = {
-    {"trace", 't', Takes::Optional,
-     [](const char* arg, Options& o) {
+    {.name = "trace", .letter = 't', .takes = Takes::Optional,
+     .apply = [](const char* arg, Options& o) {
          if (arg == nullptr || is(arg, "run")) o.traceRun = true;
          else if (is(arg, "translate")) o.traceTranslate = true;
          else if (is(arg, "all")) o.traceRun = o.traceTranslate = true;
          else return false;
          return true;
      },
-     {"[=WHAT]", "show on standard error what happens: 'run' (the default),\n"
-                 "each instruction executed with the stack after it and the\n"
-                 "variable it wrote; 'translate', the grammar rules, tokens,\n"
-                 "instructions and back-patches; 'all', both"},
-     {"=translate", "show on standard error the grammar rules, tokens,\n"
-                    "instructions and back-patches as they happen"}},
-    {"events", 0, Takes::Value,
-     [](const char* arg, Options& o) {
+     .argument = "[=WHAT]",
+     .help = "show on standard error what happens: 'run' (the default),\n"
+             "each instruction executed with the stack after it and the\n"
+             "variable it wrote; 'translate', the grammar rules, tokens,\n"
+             "instructions and back-patches; 'all', both",
+     .listed = true, .listArgument = "=translate",
+     .listHelp = "show on standard error the grammar rules, tokens,\n"
+                 "instructions and back-patches as they happen"},
+    {.name = "events", .letter = 0, .takes = Takes::Value,
+     .apply = [](const char* arg, Options& o) {
          if (arg == nullptr || *arg == '\0') return false;
          o.events = true;
          o.eventsFile = arg;
          return true;
      },
-     {"=FILE", "write every event of the translation and the run to FILE as\n"
-               "JSON Lines ('-': standard error)"},
-     {"=FILE", "write every event of the translation to FILE as JSON Lines\n"
-               "('-': standard error)"}},
-    {"max-events", 0, Takes::Value, [](const char* arg, Options& o) { return count(arg, o.maxEvents); },
-     {"=N", "record at most N executed steps in the events (default 1000000)"},
-     {"=N", nullptr}},
-    {"list", 'l', Takes::Optional,
-     [](const char* arg, Options& o) {
+     .argument = "=FILE",
+     .help = "write every event of the translation and the run to FILE as\n"
+             "JSON Lines ('-': standard error)",
+     .listed = true,
+     .listHelp = "write every event of the translation to FILE as JSON Lines\n"
+                 "('-': standard error)"},
+    {.name = "max-events", .letter = 0, .takes = Takes::Value,
+     .apply = [](const char* arg, Options& o) { return count(arg, o.maxEvents); },
+     .argument = "=N",
+     .help = "record at most N executed steps in the events (default 1000000)",
+     .listed = false},
+    {.name = "list", .letter = 'l', .takes = Takes::Optional,
+     .apply = [](const char* arg, Options& o) {
          if (arg == nullptr) o.list = Listing::Plain;
          else if (is(arg, "source")) o.list = Listing::Source;
          else return false;
          return true;
      },
-     {"[=source]", "print the code instead of running it; 'source': each source\n"
-                   "line followed by the instructions it became"},
-     {"[=source]", "'source': each source line followed by the instructions it\n"
-                   "became, instead of the bare listing"}},
-    {"max-steps", 0, Takes::Value, [](const char* arg, Options& o) { return count(arg, o.maxSteps); },
-     {"=N", "stop the run after N instructions (exit status 3)"},
-     {"=N", nullptr}},
-    {"engine", 0, Takes::Value,
-     [](const char* arg, Options& o) {
+     .argument = "[=source]",
+     .help = "print the code instead of running it; 'source': each source\n"
+             "line followed by the instructions it became",
+     .listed = true,
+     .listHelp = "'source': each source line followed by the instructions it\n"
+                 "became, instead of the bare listing"},
+    {.name = "max-steps", .letter = 0, .takes = Takes::Value,
+     .apply = [](const char* arg, Options& o) { return count(arg, o.maxSteps); },
+     .argument = "=N",
+     .help = "stop the run after N instructions (exit status 3)",
+     .listed = false},
+    {.name = "engine", .letter = 0, .takes = Takes::Value,
+     .apply = [](const char* arg, Options& o) {
          if (is(arg, "interp")) o.engine = Engine::Plain;
          else if (is(arg, "fast")) o.engine = Engine::Fast;
          else if (is(arg, "native")) o.engine = Engine::Native;
@@ -95,16 +103,17 @@ constexpr Row rows[] = {
          else return false;
          return true;
      },
-     {"=ENGINE", "'interp': the plain interpreter loop; 'fast': the pre-decoded\n"
-                 "interpreter where it applies; 'native': machine code where it\n"
-                 "is built and applies; 'auto' (the default): the fastest"},
-     {"=ENGINE", nullptr}},
-    {"help", 'h', Takes::Nothing, [](const char*, Options& o) { return o.help = true; },
-     {"", "show this help and exit"},
-     {"", "show this help and exit"}},
-    {"version", 'V', Takes::Nothing, [](const char*, Options& o) { return o.version = true; },
-     {"", "show the version, the integer width and the engines built, and exit"},
-     {"", "show the version, the integer width and the engines built, and exit"}},
+     .argument = "=ENGINE",
+     .help = "'interp': the plain interpreter loop; 'fast': the pre-decoded\n"
+             "interpreter where it applies; 'native': machine code where it\n"
+             "is built and applies; 'auto' (the default): the fastest",
+     .listed = false},
+    {.name = "help", .letter = 'h', .takes = Takes::Nothing,
+     .apply = [](const char*, Options& o) { return o.help = true; },
+     .argument = "", .help = "show this help and exit", .listed = true},
+    {.name = "version", .letter = 'V', .takes = Takes::Nothing,
+     .apply = [](const char*, Options& o) { return o.version = true; },
+     .argument = "", .help = "show the version, the integer width and the engines built, and exit", .listed = true},
 };
 // clang-format on
 
@@ -185,13 +194,14 @@ void printUsage(const char* program, bool lister) {
         program, lister ? "print the code" : "run it on standard input");
     constexpr int Column = 25;  // where the texts start
     for (const Row& row : rows) {
-        const Help& help = lister ? row.list : row.run;
-        if (help.text == nullptr) continue;
+        if (lister && !row.listed) continue;
+        const char* argument = lister && row.listArgument != nullptr ? row.listArgument : row.argument;
+        const char* help = lister && row.listHelp != nullptr ? row.listHelp : row.help;
         char letter[5] = "    ";
         if (row.letter != 0) std::snprintf(letter, sizeof letter, "-%c, ", row.letter);
-        const int width = std::printf("  %s--%s%s", letter, row.name, help.argument);
+        const int width = std::printf("  %s--%s%s", letter, row.name, argument);
         std::printf("%*s", width < Column ? Column - width : 1, "");
-        for (const char* c = help.text; *c != '\0'; ++c) {
+        for (const char* c = help; *c != '\0'; ++c) {
             std::putchar(*c);
             if (*c == '\n') std::printf("%*s", Column, "");
         }
