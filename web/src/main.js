@@ -192,7 +192,8 @@ function render() {
     : state.error
       ? state.error
       : r
-        ? `exit status ${r.status}${STATUS[r.status] ? ` (${STATUS[r.status]})` : ""}` + (r.source !== state.source ? " — the source has changed since" : "")
+        ? `exit status ${r.status}${STATUS[r.status] ? ` (${STATUS[r.status]})` : ""}` +
+          (r.source !== state.source ? " — the source has changed since" : "")
         : "";
   $("status").dataset.status = state.running || state.error || !r ? "" : String(r.status);
   const diagnostic = m?.diagnostic ?? null;
@@ -221,7 +222,8 @@ function render() {
     }
   }
   if (state.chosen !== null && code[state.chosen]) marks.linked = [code[state.chosen].line];
-  if (state.cursorLine !== null) listMarks.linked = code.filter((c) => c && c.line === state.cursorLine).map((c) => c.at);
+  if (state.cursorLine !== null)
+    listMarks.linked = code.filter((c) => c && c.line === state.cursorLine).map((c) => c.at);
   editor.render(state.source, marks, state.breakpoints);
   listing.render(code, listMarks);
   if (state.tab === "run") stepper.render(state);
@@ -256,7 +258,14 @@ function restoreLink() {
   if (p.has("step")) restore.step = Number(p.get("step"));
   if (p.has("replay")) restore.replay = Number(p.get("replay"));
   if (p.has("tab")) restore.tab = p.get("tab") === "translate" ? "translate" : "run";
-  set({ source: p.get("src"), input: p.get("in") ?? "", bits: p.get("bits") === "16" ? 16 : 32, result: null, step: 0, replay: 0 });
+  set({
+    source: p.get("src"),
+    input: p.get("in") ?? "",
+    bits: p.get("bits") === "16" ? 16 : 32,
+    result: null,
+    step: 0,
+    replay: 0,
+  });
   run(restore);
   return true;
 }

@@ -11,7 +11,7 @@ const SNAPSHOT_EVERY = 1024;
 // The lines of a JSON Lines text, parsed.
 export function parseEvents(text) {
   const events = [];
-  for (let from = 0; from < text.length; ) {
+  for (let from = 0; from < text.length;) {
     let to = text.indexOf("\n", from);
     if (to < 0) to = text.length;
     if (to > from) events.push(JSON.parse(text.slice(from, to)));
@@ -113,7 +113,8 @@ export function buildModel(text) {
   };
   // Index 0 of every column is the moment before the first step.
   for (const c of [s.at, s.writeAdr]) c.push(-1);
-  for (const c of [s.stackFrom, s.stackTo, s.typesFrom, s.typesTo, s.valueFrom, s.valueTo, s.outEnd, s.inEnd]) c.push(0);
+  for (const c of [s.stackFrom, s.stackTo, s.typesFrom, s.typesTo, s.valueFrom, s.valueTo, s.outEnd, s.inEnd])
+    c.push(0);
   let output = "";
   let consumed = "";
   const reads = []; // {step, kind, consumed, matched}: the step that did the read
@@ -122,7 +123,7 @@ export function buildModel(text) {
   const open = []; // statements being translated: their first instruction
   let emitted = 0;
 
-  for (let from = 0; from < text.length; ) {
+  for (let from = 0; from < text.length;) {
     let to = text.indexOf("\n", from);
     if (to < 0) to = text.length;
     if (to === from) {

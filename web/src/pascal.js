@@ -36,7 +36,7 @@ function token(stream, state) {
     return keywords.has(stream.current().toLowerCase()) ? "keyword" : "variableName";
   }
   if (stream.match(/^(:=|<=|>=|<>|[-+*/=<>])/)) return "operator";
-stream.next();
+  stream.next();
   return "punctuation";
 }
 

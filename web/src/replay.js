@@ -109,7 +109,10 @@ export class Replay {
     const rows = now.code.map((c) => {
       const row = el("div", "row" + (c.pending ? " pending" : ""));
       row.dataset.at = c.at;
-      row.append(el("span", "at", String(c.at).padStart(3) + ":"), el("span", "text", c.pending ? `${c.op} ?` : c.text));
+      row.append(
+        el("span", "at", String(c.at).padStart(3) + ":"),
+        el("span", "text", c.pending ? `${c.op} ?` : c.text),
+      );
       if (now.last && (now.last.ev === "emit" || now.last.ev === "patch") && now.last.at === c.at)
         row.classList.add(now.last.ev === "patch" ? "patched" : "emitted");
       return row;
@@ -124,7 +127,9 @@ export class Replay {
     if (current) scrollNearest(this.code.parentElement, current);
 
     this.pending.replaceChildren(
-      ...now.code.filter((c) => c.pending).map((c) => el("li", "", `${String(c.at).padStart(3)}: ${c.op} ?  (line ${c.line})`)),
+      ...now.code
+        .filter((c) => c.pending)
+        .map((c) => el("li", "", `${String(c.at).padStart(3)}: ${c.op} ?  (line ${c.line})`)),
     );
     if (!this.pending.children.length) this.pending.append(el("li", "empty", "(none)"));
     const head = el("tr");

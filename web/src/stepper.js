@@ -8,7 +8,6 @@ import { box, controls, el, slider } from "./panes.js";
 
 const OUTPUT_SHOWN = 20000; // the last characters of a long output
 
-
 export class Stepper {
   constructor(parent, actions) {
     this.parent = parent;
@@ -48,7 +47,9 @@ export class Stepper {
     this.slider.value = state.step;
     for (const b of Object.values(this.buttons)) b.disabled = n === 0;
     if (!m || !m.started) {
-      this.where.textContent = m ? "The program did not run: its translation stopped." : "Run the program to step through it.";
+      this.where.textContent = m
+        ? "The program did not run: its translation stopped."
+        : "Run the program to step through it.";
       this.capped.textContent = "";
       this.stack.replaceChildren();
       this.memory.replaceChildren();
@@ -97,7 +98,10 @@ export class Stepper {
     if (written) scrollNearest(this.memory.parentElement, written);
 
     const read = r.consumed.slice(0, r.inEnd[k]);
-    this.input.replaceChildren(el("span", "consumed", read), document.createTextNode(state.result.input.slice(read.length)));
+    this.input.replaceChildren(
+      el("span", "consumed", read),
+      document.createTextNode(state.result.input.slice(read.length)),
+    );
     const out = r.output.slice(0, r.outEnd[k]);
     this.output.textContent = out.length > OUTPUT_SHOWN ? "…" + out.slice(-OUTPUT_SHOWN) : out;
   }

@@ -80,8 +80,7 @@ async function runPage(page) {
   await finished(page);
 }
 
-const editorText = (page) =>
-  page.$$eval("#editor .cm-line", (lines) => lines.map((l) => l.textContent).join("\n"));
+const editorText = (page) => page.$$eval("#editor .cm-line", (lines) => lines.map((l) => l.textContent).join("\n"));
 const rowsText = (page, selector) =>
   page.$$eval(selector, (rows) =>
     rows.map((r) => `${r.querySelector(".at").textContent} ${r.querySelector(".text").textContent}`),
@@ -140,7 +139,10 @@ describe("the page", () => {
 
     // The replay is frozen at the error: the rules still open and the code emitted so far.
     assert.equal(await page.getAttribute("#tab-translate", "aria-selected"), "true");
-    assert.match(await page.textContent("#replay .where"), new RegExp(`translation stopped: ${message.replace(/[()*]/g, "\\$&")}$`));
+    assert.match(
+      await page.textContent("#replay .where"),
+      new RegExp(`translation stopped: ${message.replace(/[()*]/g, "\\$&")}$`),
+    );
     const rules = [];
     for (const e of expected.events) {
       if (e.ev === "enter") rules.push(e.rule);
@@ -282,14 +284,20 @@ describe("the page", () => {
     const row = await page.textContent(`#replay .code-store .row[data-at="${jump.at}"] .text`);
     assert.equal(row, `${jump.op} ?`);
     assert.match(await page.textContent("#replay .waiting"), new RegExp(`^\\s*${jump.at}: ${jump.op} \\?`));
-    const token = translation.slice(0, first + 1).filter((e) => e.ev === "token").pop();
+    const token = translation
+      .slice(0, first + 1)
+      .filter((e) => e.ev === "token")
+      .pop();
     assert.equal(await page.textContent("#editor .cm-token"), source.slice(token.pos, token.end));
 
     // The moment of its back-patch: the row patched, its target noted.
     const patch = translation.findIndex((e) => e.ev === "patch" && e.at === jump.at);
     await page.locator("#replay .slider").fill(String(patch + 1));
     assert.equal(await page.textContent("#replay .code-store .row.patched .text"), translation[patch].text);
-    assert.equal(await page.textContent("#replay .code-store .row.patched .patch-note"), `◀ back-patched: jumps to ${translation[patch].arg} (the next instruction)`);
+    assert.equal(
+      await page.textContent("#replay .code-store .row.patched .patch-note"),
+      `◀ back-patched: jumps to ${translation[patch].arg} (the next instruction)`,
+    );
     assert.doesNotMatch(await page.textContent("#replay .waiting"), new RegExp(`^\\s*${jump.at}:`));
     assert.deepEqual(page.errors, []);
   });
@@ -302,7 +310,9 @@ describe("the page", () => {
     // A row chosen marks its source line; the arrow keys move along the listing.
     await page.click('#listing .row[data-at="3"]');
     const linkedLines = () =>
-      page.$$eval("#editor .cm-line", (lines) => lines.flatMap((l, i) => (l.classList.contains("cm-linked") ? [i + 1] : [])));
+      page.$$eval("#editor .cm-line", (lines) =>
+        lines.flatMap((l, i) => (l.classList.contains("cm-linked") ? [i + 1] : [])),
+      );
     assert.deepEqual(await linkedLines(), [emits[3].line]);
     await page.keyboard.press("ArrowDown");
     assert.equal(await page.getAttribute("#listing .row.chosen", "data-at"), "4");
@@ -311,7 +321,10 @@ describe("the page", () => {
     const line = emits[emits.length - 2].line;
     await page.click(`#editor .cm-line >> nth=${line - 1}`);
     const rows = await page.$$eval("#listing .row.linked", (r) => r.map((x) => Number(x.dataset.at)));
-    assert.deepEqual(rows, emits.filter((e) => e.line === line).map((e) => e.at));
+    assert.deepEqual(
+      rows,
+      emits.filter((e) => e.line === line).map((e) => e.at),
+    );
     assert.ok((await page.$$("#listing svg .jump")).length >= 2, "the jumps drawn");
     assert.deepEqual(page.errors, []);
   });

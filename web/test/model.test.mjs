@@ -68,8 +68,16 @@ for (const bits of [32, 16]) {
         memory.forEach((v, adr) => assert.equal(JSON.parse(shown[adr]), v, `${where()}, address ${adr}`));
       }
       assert.equal(m.steps, k, source);
-      assert.equal(m.started, events.some((e) => e.ev === "start"), source);
-      assert.deepEqual(m.end, events.find((e) => e.ev === "end"), source);
+      assert.equal(
+        m.started,
+        events.some((e) => e.ev === "start"),
+        source,
+      );
+      assert.deepEqual(
+        m.end,
+        events.find((e) => e.ev === "end"),
+        source,
+      );
       stepsSeen += k;
     }
     console.log(`${sources.length} sources, ${stepsSeen} steps`);
