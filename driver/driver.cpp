@@ -11,8 +11,11 @@
 #include <string>
 
 #include "driver/options.h"
-#include "driver/watch.h"
 #include "lexer/lexer.h"
+#include "recorders/events.h"
+#include "recorders/fanout.h"
+#include "recorders/listing.h"
+#include "recorders/trace.h"
 #include "report/report.h"
 #include "translator/translator.h"
 #include "vm/fast_output.h"
