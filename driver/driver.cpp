@@ -76,7 +76,8 @@ int pelunkMain(int argc, char* argv[], bool lister) {
     SourceListing annotated;
     Fanout all;
     if (o.traceRun || o.traceTranslate) {
-        trace = std::make_unique<TextTrace>(stderr, o.traceRun && o.list == Listing::None, o.traceTranslate);
+        trace =
+            std::make_unique<TextTrace>(stderr, o.traceRun && o.list == Listing::None, o.traceTranslate, o.traceSource);
         all.to.push_back(trace.get());
     }
     if (o.events) {

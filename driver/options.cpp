@@ -48,10 +48,19 @@ bool apply(const Known& option, const char* arg, Options& o, std::string& error)
     } else if (name == "version") {
         o.version = true;
     } else if (name == "trace") {
-        if (arg == nullptr || value == "run") o.traceRun = true;
-        else if (value == "translate") o.traceTranslate = true;
-        else if (value == "all") o.traceRun = o.traceTranslate = true;
-        else return invalid();
+        // A list of words: "run,source".
+        std::string_view rest = arg == nullptr ? "run" : value;
+        for (;;) {
+            const std::size_t comma = rest.find(',');
+            const std::string_view word = rest.substr(0, comma);
+            if (word == "run") o.traceRun = true;
+            else if (word == "translate") o.traceTranslate = true;
+            else if (word == "all") o.traceRun = o.traceTranslate = true;
+            else if (word == "source") o.traceRun = o.traceSource = true;
+            else return invalid();
+            if (comma == std::string_view::npos) break;
+            rest = rest.substr(comma + 1);
+        }
     } else if (name == "list") {
         if (arg == nullptr) o.list = Listing::Plain;
         else if (value == "source") o.list = Listing::Source;
@@ -159,7 +168,9 @@ void printUsage(const char* program, bool lister) {
         "  -t, --trace[=WHAT]     show on standard error what happens: 'run' (the default),\n"
         "                         each instruction executed with the stack after it and the\n"
         "                         variable it wrote; 'translate', the grammar rules, tokens,\n"
-        "                         instructions and back-patches; 'all', both\n"
+        "                         instructions and back-patches; 'all', both; 'source', the\n"
+        "                         run's trace with each statement's source line as the run\n"
+        "                         enters it; several joined by commas: 'run,source'\n"
         "      --events=FILE      write every event of the translation and the run to FILE as\n"
         "                         JSON Lines ('-': standard error)\n"
         "      --max-events=N     record at most N executed steps in the events (default 1000000)\n"

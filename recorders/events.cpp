@@ -83,6 +83,38 @@ void EventLog::leave(const char* rule) {
     if (recording()) JsonLine("leave").text("rule", rule).number("depth", depth_).writeTo(out_);
 }
 
+void EventLog::statementBegin(PlatInt from) {
+    const long stmt = statements_.begin();
+    if (recording())
+        JsonLine("enter")
+            .text("rule", "Prikaz")
+            .number("depth", depth_)
+            .number("stmt", stmt)
+            .number("from", from)
+            .writeTo(out_);
+    ++depth_;
+}
+
+void EventLog::statementEnd(const char* kind, const Span& span, PlatInt from, PlatInt to) {
+    --depth_;
+    const Statement& s = statements_.end(kind, span, from, to);
+    if (!recording()) return;
+    const Place place = placeOf(span);
+    JsonLine("leave")
+        .text("rule", "Prikaz")
+        .number("depth", depth_)
+        .number("stmt", s.stmt)
+        .text("kind", kind)
+        .number("pos", span.pos)
+        .number("end", span.end)
+        .number("line", place.line)
+        .number("col", place.col)
+        .number("from", from)
+        .number("to", to)
+        .number("parent", s.parent)
+        .writeTo(out_);
+}
+
 void EventLog::declare(const std::string& name, PlatInt adr) {
     if (recording()) JsonLine("declare").text("name", name).number("adr", adr).writeTo(out_);
 }
@@ -92,10 +124,13 @@ void EventLog::typed(const std::string& name, PlatInt adr, bool isReal) {
     JsonLine("type").text("name", name).number("adr", adr).text("type", isReal ? "real" : "integer").writeTo(out_);
 }
 
-void EventLog::emit(PlatInt at, PlatInt line) {
+void EventLog::emit(PlatInt at, PlatInt line, const Span& made) {
     if (!recording()) return;
     JsonLine event = instruction("emit", at);
     event.text("text", listing(at)).number("line", line);
+    const Place place = placeOf(made);
+    event.raw("span", "{\"pos\":" + std::to_string(made.pos) + ",\"end\":" + std::to_string(made.end) +
+                          ",\"line\":" + std::to_string(place.line) + ",\"col\":" + std::to_string(place.col) + "}");
     if (pendingJump(at)) event.flag("pending", true);
     if (p[at].typ == TCF) event.raw("value", cellJson(cislo{p[at].opd.hodn, 1}));
     event.writeTo(out_);

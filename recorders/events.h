@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/recorder.h"
+#include "recorders/shown.h"
 
 class EventLog : public Recorder {
 public:
@@ -17,8 +18,10 @@ public:
     void leave(const char* rule) override;
     void declare(const std::string& name, PlatInt adr) override;
     void typed(const std::string& name, PlatInt adr, bool isReal) override;
-    void emit(PlatInt at, PlatInt line) override;
+    void emit(PlatInt at, PlatInt line, const Span& made) override;
     void patch(PlatInt at, PlatInt target) override;
+    void statementBegin(PlatInt from) override;
+    void statementEnd(const char* kind, const Span& span, PlatInt from, PlatInt to) override;
     void start() override;
     void step(PlatInt at, PlatInt wrote) override;
     void read(PlatInt kind, const std::string& consumed, bool matched) override;
@@ -37,4 +40,5 @@ private:
     bool done_ = false;
     int depth_ = 0;
     std::vector<std::string> names_;
+    Statements statements_;
 };

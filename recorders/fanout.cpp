@@ -16,8 +16,14 @@ void Fanout::declare(const std::string& name, PlatInt adr) {
 void Fanout::typed(const std::string& name, PlatInt adr, bool isReal) {
     for (Recorder* r : to) r->typed(name, adr, isReal);
 }
-void Fanout::emit(PlatInt at, PlatInt line) {
-    for (Recorder* r : to) r->emit(at, line);
+void Fanout::emit(PlatInt at, PlatInt line, const Span& made) {
+    for (Recorder* r : to) r->emit(at, line, made);
+}
+void Fanout::statementBegin(PlatInt from) {
+    for (Recorder* r : to) r->statementBegin(from);
+}
+void Fanout::statementEnd(const char* kind, const Span& span, PlatInt from, PlatInt past) {
+    for (Recorder* r : to) r->statementEnd(kind, span, from, past);
 }
 void Fanout::patch(PlatInt at, PlatInt target) {
     for (Recorder* r : to) r->patch(at, target);

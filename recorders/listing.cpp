@@ -1,4 +1,4 @@
-// The annotated listing: the source read again, each line followed by its instructions.
+// The annotated listing: the source again, each line followed by its instructions.
 #include "recorders/listing.h"
 
 #include <cstdio>
@@ -9,19 +9,12 @@
 #include "recorders/shown.h"
 #include "symbols/symbols.h"
 
-void SourceListing::emit(PlatInt at, PlatInt line) { lineOf_[static_cast<std::size_t>(at)] = line; }
+void SourceListing::emit(PlatInt at, PlatInt /*line*/, const Span& made) {
+    lineOf_[static_cast<std::size_t>(at)] = placeOf(made).line;
+}
 
 void SourceListing::print() {
-    // The source again, from the start of the stream the translation read.
-    std::vector<std::string> lines(1);
-    std::rewind(fp);
-    for (int c = std::getc(fp); c != EOF; c = std::getc(fp)) {
-        if (c == '\n') lines.emplace_back();
-        else lines.back() += static_cast<char>(c);
-    }
-    if (lines.back().empty()) lines.pop_back();
-    for (std::string& line : lines)
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::vector<std::string> lines = sourceLines();  // all of it: the translation read to the end
 
     // The names of the addresses the code loads and stores, from one walk of the table.
     std::unordered_map<PlatInt, std::string> names;
@@ -33,14 +26,17 @@ void SourceListing::print() {
     }
 
     std::size_t shown = 0;  // source lines printed so far
+    std::size_t under = 0;  // the line the instructions printed last stand under
+    auto show = [&](std::size_t line) { std::printf("%5zu  %s\n", line, lines[line - 1].c_str()); };
     auto showUpTo = [&](std::size_t line) {
-        for (; shown < line && shown < lines.size(); ++shown)
-            std::printf("%5zu  %s\n", shown + 1, lines[shown].c_str());
+        for (; shown < line && shown < lines.size(); ++shown) show(shown + 1);
     };
     for (PlatInt i = 0; i < ic; ++i) {
         const Instr& in = p[i];
-        showUpTo(static_cast<std::size_t>(
-            lineOf_[static_cast<std::size_t>(i)] > 0 ? lineOf_[static_cast<std::size_t>(i)] : 0));
+        const auto line = static_cast<std::size_t>(lineOf_[static_cast<std::size_t>(i)]);
+        if (line > shown) showUpTo(line);
+        else if (line != under && line >= 1) show(line);  // back on a line shown before
+        under = line;
         std::string note;
         if (in.typ == TA && i + 1 < ic && p[i + 1].typ == WRT && p[i + 1].opd.hodn.cele == 2) {
             note = "string " + std::to_string(in.opd.hodn.cele);  // the slot, not an address
@@ -54,10 +50,8 @@ void SourceListing::print() {
         } else if (isJump(in)) {
             const PlatInt t = in.opd.hodn.cele;
             if (t >= 0 && t < ic) {
-                // The STOP is emitted once the end of the file is read: after the last line.
-                const PlatInt line = lineOf_[static_cast<std::size_t>(t)];
-                if (p[t].typ == STOP || line > static_cast<PlatInt>(lines.size())) note = "to the end";
-                else note = "to line " + std::to_string(line);
+                if (p[t].typ == STOP) note = "to the end";
+                else note = "to line " + std::to_string(lineOf_[static_cast<std::size_t>(t)]);
             }
         }
         if (note.empty()) std::printf("       %3d: %s\n", static_cast<int>(i), listing(i).c_str());

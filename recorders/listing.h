@@ -5,13 +5,15 @@
 #include "base/recorder.h"
 #include "code/image.h"
 
-// Remembers the line each instruction was emitted on; prints the source with the code.
+// Remembers the line on which the construct that made each instruction starts; prints the
+// source with the code.
 class SourceListing : public Recorder {
 public:
-    void emit(PlatInt at, PlatInt line) override;
-    // Every source line, each followed by the instructions emitted while it was read.
+    void emit(PlatInt at, PlatInt line, const Span& made) override;
+    // Every source line, in order, and each instruction, in order, under the line of its
+    // construct: a line the code comes back to (a loop's step after its body) is shown again.
     void print();
 
 private:
-    std::vector<PlatInt> lineOf_ = std::vector<PlatInt>(CodeSize, 0);
+    std::vector<long> lineOf_ = std::vector<long>(CodeSize, 0);
 };

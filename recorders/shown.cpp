@@ -46,6 +46,36 @@ bool isJump(const Instr& in) { return in.typ == IFJ || in.typ == JU; }
 
 bool pendingJump(PlatInt at) { return isJump(p[at]) && p[at].opd.hodn.cele == 0; }
 
+std::vector<std::string> sourceLines() {
+    std::vector<std::string> lines(1);
+    for (const char c : SourceSeen) {
+        if (c == '\n') lines.emplace_back();
+        else lines.back() += c;
+    }
+    if (lines.back().empty()) lines.pop_back();
+    for (std::string& line : lines)
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+    return lines;
+}
+
+Place placeOf(const Span& span) {
+    Place place{};
+    SourcePlace(span.pos, place.line, place.col);
+    return place;
+}
+
+long Statements::begin() {
+    open_.push_back(count_);
+    return count_++;
+}
+
+const Statement& Statements::end(const char* kind, const Span& span, PlatInt from, PlatInt to) {
+    const long stmt = open_.back();
+    open_.pop_back();
+    all_.push_back(Statement{stmt, open_.empty() ? -1 : open_.back(), kind, span, from, to});
+    return all_.back();
+}
+
 std::string realText(float r) {
     if (std::isnan(r)) return std::signbit(r) ? "-nan" : "nan";
     if (std::isinf(r)) return r < 0 ? "-inf" : "inf";

@@ -1,6 +1,9 @@
 // The text trace: one line per thing that happened, indented by the depth of the rules.
 #include "recorders/trace.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "lexer/lexer.h"
 #include "recorders/shown.h"
 #include "vm/machine.h"
@@ -43,7 +46,7 @@ void TextTrace::typed(const std::string& name, PlatInt adr, bool isReal) {
     std::fprintf(out_, "type %s (address %d): %s\n", name.c_str(), static_cast<int>(adr), isReal ? "real" : "integer");
 }
 
-void TextTrace::emit(PlatInt at, PlatInt /*line*/) {
+void TextTrace::emit(PlatInt at, PlatInt /*line*/, const Span& /*made*/) {
     if (!translate_) return;
     indent();
     if (pendingJump(at)) std::fprintf(out_, "emit %3d: %s ?\n", static_cast<int>(at), Mnemonic[p[at].typ]);
@@ -56,13 +59,40 @@ void TextTrace::patch(PlatInt at, PlatInt /*target*/) {
     std::fprintf(out_, "patch %2d: %s\n", static_cast<int>(at), listing(at).c_str());
 }
 
+void TextTrace::statementBegin(PlatInt /*from*/) {
+    statements_.begin();
+    enter("Prikaz");
+}
+
+void TextTrace::statementEnd(const char* kind, const Span& span, PlatInt from, PlatInt to) {
+    statements_.end(kind, span, from, to);
+    leave("Prikaz");
+}
+
 void TextTrace::start() {
     running_ = true;
     names_ = variableNames();
+    if (!source_) return;
+    // The statement's first line, from its start to its end or to the line's end.
+    markers_.assign(static_cast<std::size_t>(ic), "");
+    std::vector<long> innermost(static_cast<std::size_t>(ic), -1);
+    for (const Statement& s : statements_.all()) {
+        if (s.from >= s.to || s.from >= ic || std::strcmp(s.kind, "compound") == 0) continue;
+        const auto at = static_cast<std::size_t>(s.from);
+        if (s.stmt < innermost[at]) continue;
+        innermost[at] = s.stmt;
+        const Place place = placeOf(s.span);
+        const std::size_t begin = static_cast<std::size_t>(s.span.pos);
+        std::size_t end = SourceSeen.find_first_of("\r\n", begin);
+        end = std::min({end, static_cast<std::size_t>(s.span.end), SourceSeen.size()});
+        markers_[at] = "-- " + std::to_string(place.line) + ": " + SourceSeen.substr(begin, end - begin) + "\n";
+    }
 }
 
 void TextTrace::step(PlatInt at, PlatInt wrote) {
     if (!run_) return;
+    if (at >= 0 && static_cast<std::size_t>(at) < markers_.size())
+        std::fputs(markers_[static_cast<std::size_t>(at)].c_str(), out_);
     std::fprintf(out_, "%3d: %-19s %s", static_cast<int>(at), listing(at).c_str(), stackText().c_str());
     if (wrote >= 0 && wrote < MemorySize) {
         const std::string& name = names_[static_cast<std::size_t>(wrote)];

@@ -7,12 +7,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -234,6 +237,7 @@ TEST(Events, GeneratedProgramsWatchedAsRun) {
         const Outcome plain = run(PELUNK_PROGRAM, {src.string()}, c.input);
         for (const std::vector<std::string>& opts :
              std::vector<std::vector<std::string>>{{"--trace=all"},
+                                                   {"--trace=run,source"},
                                                    {"--engine=interp"},
                                                    {"--engine=fast"},
                                                    {"--max-steps=100000000"},
@@ -244,7 +248,7 @@ TEST(Events, GeneratedProgramsWatchedAsRun) {
             const Outcome watched = run(PELUNK_PROGRAM, args, c.input);
             EXPECT_EQ(watched.out, plain.out);
             EXPECT_EQ(watched.status, plain.status);
-            if (opts.front() != "--trace=all") {
+            if (opts.front().rfind("--trace", 0) != 0) {
                 EXPECT_EQ(watched.err, "");
             }
         }
@@ -300,6 +304,99 @@ TEST(Events, GeneratedProgramsWatchedAsRun) {
                 run(PELUNK_PROGRAM, {"--max-steps=" + std::to_string(steps - 1), src.string()}, c.input);
             EXPECT_EQ(short1.status, 3);
             EXPECT_NE(short1.err.find("--max-steps"), std::string::npos);
+        }
+    }
+}
+
+// The spans of generated programs, translated (the run adds nothing to them): each lies in
+// the source, starts where a token starts and ends where one ends, with the line and column
+// of its start; each instruction's span lies in the span of the innermost statement owning
+// it (STOP alone belongs to none); the statements' spans and instruction ranges nest as the
+// statements do, siblings apart and in order.
+TEST(Events, SpansNestLikeTheStatements) {
+    struct Stmt {
+        long pos, end, from, to, parent;
+        int depth;
+    };
+    const Scratch s;
+    const fs::path src = s.dir / "case.pas";
+    const fs::path log = s.dir / "events";
+    for (std::uint32_t seed = 1; seed <= 400; ++seed) {
+        SeededChoices choices(seed * 2654435761u + PELUNK_INT_BITS);
+        const std::string source = generateCase(choices, Loops::Bounded).source;
+        writeFile(src, source);
+        SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + source);
+        run(PELUNK_LISTER, {"--events=" + log.string(), src.string()});
+        const auto size = static_cast<long>(source.size());
+        std::set<long> starts, ends;
+        std::map<long, Stmt> stmts;  // by number
+        std::vector<long> open;      // the statements entered and not yet left
+        long entered = 0;
+        std::vector<std::pair<long, long>> spans;  // by instruction
+        std::vector<std::string> ops;
+        auto placed = [&](const json& e) {  // a span with the line and column of its start
+            const long pos = e["pos"].get<long>(), end = e["end"].get<long>();
+            EXPECT_TRUE(0 <= pos && pos <= end && end <= size) << e;
+            const std::string before = source.substr(0, static_cast<std::size_t>(std::clamp(pos, 0L, size)));
+            const std::size_t newline = before.rfind('\n');
+            EXPECT_EQ(e["line"].get<long>(), 1 + std::count(before.begin(), before.end(), '\n')) << e;
+            EXPECT_EQ(e["col"].get<long>(), pos - (newline == std::string::npos ? 0 : long(newline) + 1) + 1) << e;
+            return std::pair{pos, end};
+        };
+        auto onTokens = [&](std::pair<long, long> span, bool empty) {
+            if (empty) return span.first == span.second && ends.count(span.first) != 0;
+            return starts.count(span.first) != 0 && ends.count(span.second) != 0;
+        };
+        for (const json& e : events(readFile(log))) {
+            const std::string ev = e["ev"];
+            if (ev == "token") {
+                starts.insert(e["pos"].get<long>());
+                ends.insert(e["end"].get<long>());
+            } else if (ev == "emit") {
+                spans.push_back(placed(e["span"]));
+                ops.push_back(e["op"]);
+                EXPECT_TRUE(onTokens(spans.back(), false)) << e;
+            } else if (ev == "enter" && e["rule"] == "Prikaz") {
+                EXPECT_EQ(e["stmt"].get<long>(), entered++);  // numbered in the order they start
+                EXPECT_EQ(e["from"].get<std::size_t>(), spans.size());
+                open.push_back(e["stmt"].get<long>());
+            } else if (ev == "leave" && e["rule"] == "Prikaz") {
+                ASSERT_FALSE(open.empty());
+                const long k = e["stmt"].get<long>();
+                EXPECT_EQ(k, open.back());
+                open.pop_back();
+                EXPECT_EQ(e["parent"].get<long>(), open.empty() ? -1 : open.back());
+                const auto [pos, end] = placed(e);
+                EXPECT_TRUE(onTokens({pos, end}, e["kind"] == "empty")) << e;
+                EXPECT_EQ(e["to"].get<std::size_t>(), spans.size());
+                stmts[k] = Stmt{pos,
+                                end,
+                                e["from"].get<long>(),
+                                e["to"].get<long>(),
+                                e["parent"].get<long>(),
+                                static_cast<int>(open.size())};
+            }
+        }
+        for (const auto& [k, st] : stmts) {
+            if (stmts.count(st.parent) == 0) continue;  // the main block, or a translation that stopped
+            const Stmt& up = stmts.at(st.parent);
+            EXPECT_TRUE(up.pos <= st.pos && st.end <= up.end && up.from <= st.from && st.to <= up.to) << k;
+        }
+        std::map<long, long> lastEnd;  // by parent: where the statement before ended
+        for (const auto& [k, st] : stmts) {
+            EXPECT_LE(lastEnd.count(st.parent) != 0 ? lastEnd[st.parent] : 0L, st.pos) << k;
+            lastEnd[st.parent] = st.end;
+        }
+        for (std::size_t at = 0; at < spans.size(); ++at) {
+            const Stmt* owner = nullptr;
+            for (const auto& [k, st] : stmts)
+                if (st.from <= long(at) && long(at) < st.to && (owner == nullptr || st.depth > owner->depth))
+                    owner = &st;
+            if (owner == nullptr) {
+                EXPECT_TRUE(ops[at] == "STOP" || !open.empty()) << at;  // or the translation stopped
+                continue;
+            }
+            EXPECT_TRUE(owner->pos <= spans[at].first && spans[at].second <= owner->end) << "instruction " << at;
         }
     }
 }

@@ -9,9 +9,10 @@ void Program() {
     const Rule rule("Program");
     Xprogram();
     Slozenyprikaz();
+    const Span endWord = LexAPrevSpan;
     if (LexATab != Sdot) chyba("ocekavam .", CisloRadku);
     Token = NextToken();
-    Gener(STOP, 0);
+    Gener(STOP, 0, through(endWord));  // made by the final "end."
     if (Token != TkEof) chyba("extra znaky na konci", CisloRadku);
 }
 

@@ -7,6 +7,10 @@ namespace {
 
 int depth = 0;
 
+// The start of the left operand of the Zbvyrazu or Zbtermu about to be entered: set by its
+// caller just before, copied by it at once (a nested expression sets it again).
+Span leftOperand;
+
 }  // namespace
 
 void enterNest() {
@@ -19,22 +23,25 @@ void leaveNest() { --depth; }
 //   a leading "-" negates the whole first term: code of t, UNM, further terms
 void Vyraz() {
     const Rule rule("Vyraz");
+    const Span start = LexASpan;
     if (LexATab == Splus) {
         Token = NextToken();
         Term();
     } else if (LexATab == Sminus) {
         Token = NextToken();
         Term();
-        Gener(UNM, 0);
+        Gener(UNM, 0, through(start));  // the sign and its term
     } else {
         Term();
     }
+    leftOperand = start;
     Zbvyrazu();
 }
 
 // Zbvyrazu -> { ("+" | "-") Term }, grouping to the left
 void Zbvyrazu() {
     const Rule rule("Zbvyrazu");
+    const Span left = leftOperand;
     for (;;) {
         Operator op;
         if (LexATab == Splus) op = Plus;
@@ -42,20 +49,23 @@ void Zbvyrazu() {
         else return;
         Token = NextToken();
         Term();
-        Gener(BOP, op);
+        Gener(BOP, op, through(left));  // the whole operation
     }
 }
 
 // Term -> Faktor Zbtermu
 void Term() {
     const Rule rule("Term");
+    const Span start = LexASpan;
     Faktor();
+    leftOperand = start;
     Zbtermu();
 }
 
 // Zbtermu -> { ("*" | "/") Faktor }, grouping to the left
 void Zbtermu() {
     const Rule rule("Zbtermu");
+    const Span left = leftOperand;
     for (;;) {
         Operator op;
         if (LexATab == Smal) op = Times;
@@ -63,7 +73,7 @@ void Zbtermu() {
         else return;
         Token = NextToken();
         Faktor();
-        Gener(BOP, op);
+        Gener(BOP, op, through(left));
     }
 }
 
@@ -71,13 +81,13 @@ void Zbtermu() {
 void Faktor() {
     const Rule rule("Faktor");
     if (Token == TkIdent) {
-        GenTR(LexAIdent.c_str());
+        GenTR(LexAIdent.c_str(), LexASpan);
         Token = NextToken();
     } else if (Token == TkInt) {
-        Gener(TC, LexAInt);
+        Gener(TC, LexAInt, LexASpan);
         Token = NextToken();
     } else if (Token == TkReal) {
-        GenerF(TCF, static_cast<float>(LexAFloat));
+        GenerF(TCF, static_cast<float>(LexAFloat), LexASpan);
         Token = NextToken();
     } else if (LexATab == Sleft) {
         enterNest();
@@ -94,10 +104,11 @@ void Faktor() {
 // Podminka -> Vyraz ROperator Vyraz; the comparison follows the right operand
 void Podminka() {
     const Rule rule("Podminka");
+    const Span start = LexASpan;
     Vyraz();
     const Operator op = ROperator();
     Vyraz();
-    Gener(BOP, op);
+    Gener(BOP, op, through(start));
 }
 
 // ROperator -> "=" | "<>" | "<" | ">" | "<=" | ">="
@@ -124,13 +135,14 @@ void Vyrorstr() {
     if (Token == TkString) {
         if (ps + 1 > StringLimit) chyba("Prilis mnoho stringu", 0);
         string[ps] = LexAStr;
-        Gener(TA, ps);
+        Gener(TA, ps, LexASpan);
         ++ps;
-        Gener(WRT, 2);
+        Gener(WRT, 2, LexASpan);
         Token = NextToken();
     } else {
+        const Span start = LexASpan;
         Vyraz();
-        Gener(WRT, 1);
+        Gener(WRT, 1, through(start));
     }
 }
 

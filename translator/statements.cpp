@@ -5,37 +5,77 @@
 
 namespace {
 
+// Tells the recorder, if one is set, that a statement begins and, when Prikaz returns, its
+// kind, its span and the instructions it owns: the head of Prikaz, in place of a Rule. An
+// empty statement stands where the token before it ends, inside the statement holding it.
+class StatementRule {
+public:
+    explicit StatementRule(const char* kind) : kind_(kind), start_(LexASpan), from_(GetIC()) {
+        if (recorder != nullptr) recorder->statementBegin(from_);
+    }
+    ~StatementRule() {
+        if (recorder == nullptr) return;
+        const bool empty = LexAPrevSpan.end <= start_.pos;  // nothing consumed
+        const Span span = empty ? Span{LexAPrevSpan.end, LexAPrevSpan.end} : through(start_);
+        recorder->statementEnd(kind_, span, from_, GetIC());
+    }
+    StatementRule(const StatementRule&) = delete;
+    StatementRule& operator=(const StatementRule&) = delete;
+
+private:
+    const char* kind_;
+    Span start_;
+    PlatInt from_;
+};
+
+// The kind of the statement that starts with the symbol, as the recorder names it.
+const char* statementKind(LexTab symbol) {
+    switch (symbol) {
+    case Kif: return "if";
+    case Kfor: return "for";
+    case Kbegin: return "compound";
+    case Kwrite:
+    case Kwriteln: return "write";
+    case Kread:
+    case Kreadln: return "read";
+    case IDENT: return "assign";
+    default: return "empty";
+    }
+}
+
 // Assignment -> identifier ":=" Vyraz          TA address, code of the expression, ST
 void assignment() {
     const Rule rule("assignment");
-    Gener(TA, adrProm(LexAIdent.c_str()));
+    const Span target = LexASpan;
+    Gener(TA, adrProm(LexAIdent.c_str()), target);
     Token = NextToken();
     if (LexATab != Sassign) chyba("ocekavam :=", CisloRadku);
     Token = NextToken();
     Vyraz();
-    Gener(ST, 0);
+    Gener(ST, 0, through(target));
 }
 
 // If -> "if" Podminka "then" Prikaz Castelse
 void ifStatement() {
     const Rule rule("ifStatement");
     Token = NextToken();
+    const Span condition = LexASpan;
     Podminka();
-    const PlatInt adrIFJ = Gener(IFJ, 0);
+    const PlatInt adrIFJ = Gener(IFJ, 0, through(condition));
     if (LexATab != Kthen) chyba("ocekavam then", CisloRadku);
     Token = NextToken();
     Prikaz();
     Castelse(adrIFJ);
 }
 
-// i := i op 1, the step of a loop and its undoing at the exit
-void stepLoopVariable(PlatInt ident, Operator op) {
-    Gener(TA, ident);
-    Gener(TA, ident);
-    Gener(DR, 0);
-    Gener(TC, 1);
-    Gener(BOP, op);
-    Gener(ST, 0);
+// i := i op 1, the step of a loop and its undoing at the exit, made by the loop's header
+void stepLoopVariable(PlatInt ident, Operator op, const Span& header) {
+    Gener(TA, ident, header);
+    Gener(TA, ident, header);
+    Gener(DR, 0, header);
+    Gener(TC, 1, header);
+    Gener(BOP, op, header);
+    Gener(ST, 0, header);
 }
 
 // For -> "for" identifier ":=" Vyraz Toordown Vyraz "do" Prikaz
@@ -45,42 +85,47 @@ void stepLoopVariable(PlatInt ident, Operator op) {
 //   body
 //   step i, JU H
 //   X: undo the last step, DEL
+// i := start is made by those words; the rest of the loop's own code by its header, from
+// "for" to "do".
 void forStatement() {
     const Rule rule("forStatement");
+    const Span forWord = LexASpan;
     Token = NextToken();
     if (Token != TkIdent) chyba("ocekavam identifikator", CisloRadku);
     if (idProm(LexAIdent.c_str(), nullptr) != Int) chyba("ocekavam promennou typu integer", CisloRadku);
     const PlatInt ident = adrProm(LexAIdent.c_str());
+    const Span counter = LexASpan;
     Token = NextToken();
     if (LexATab != Sassign) chyba("ocekavam :=", CisloRadku);
     Token = NextToken();
-    Gener(TA, ident);
+    Gener(TA, ident, counter);
     Vyraz();
-    Gener(ST, 0);
+    Gener(ST, 0, through(counter));
     const PlatInt tmp = Toordown();
     Vyraz();
     if (LexATab != Kdo) chyba("ocekavam do", CisloRadku);
     Token = NextToken();
+    const Span header = through(forWord);
 
     const bool up = tmp == 1;
     const PlatInt adrJU = GetIC();
-    Gener(CP, 0);
-    Gener(TA, ident);
-    Gener(DR, 0);
-    Gener(BOP, up ? GreaterOrEq : LessOrEq);
-    const PlatInt adrIFJ = Gener(IFJ, 0);
+    Gener(CP, 0, header);
+    Gener(TA, ident, header);
+    Gener(DR, 0, header);
+    Gener(BOP, up ? GreaterOrEq : LessOrEq, header);
+    const PlatInt adrIFJ = Gener(IFJ, 0, header);
     Prikaz();
-    stepLoopVariable(ident, up ? Plus : Minus);
-    Gener(JU, adrJU);
+    stepLoopVariable(ident, up ? Plus : Minus, header);
+    Gener(JU, adrJU, header);
     PutIC(adrIFJ);
-    stepLoopVariable(ident, up ? Minus : Plus);
-    Gener(DEL, 0);
+    stepLoopVariable(ident, up ? Minus : Plus, header);
+    Gener(DEL, 0, header);
 }
 
 // One variable of a read list: TA address, RD 0 for an integer or 1 for a real
 void readItem() {
-    Gener(TA, adrProm(LexAIdent.c_str()));
-    Gener(RD, idProm(LexAIdent.c_str(), nullptr) == Int ? 0 : 1);
+    Gener(TA, adrProm(LexAIdent.c_str()), LexASpan);
+    Gener(RD, idProm(LexAIdent.c_str(), nullptr) == Int ? 0 : 1, LexASpan);
     Token = NextToken();
 }
 
@@ -121,13 +166,14 @@ void writeStatement() {
 // Writeln -> "writeln" [ "(" list ")" ]; the line end WRT 0 comes after the list
 void writelnStatement() {
     const Rule rule("writelnStatement");
+    const Span word = LexASpan;
     Token = NextToken();
     if (LexATab == Sleft) {
         writeList();
-        Gener(WRT, 0);
+        Gener(WRT, 0, word);
         closeWriteList();
     } else {
-        Gener(WRT, 0);
+        Gener(WRT, 0, word);
     }
 }
 
@@ -135,7 +181,7 @@ void writelnStatement() {
 
 // Prikaz -> assignment | if | for | read | write | writeln | Slozenyprikaz | empty
 void Prikaz() {
-    const Rule rule("Prikaz");
+    const StatementRule statement(statementKind(LexATab));
     switch (LexATab) {
     case Kif:
         enterNest();
@@ -176,9 +222,10 @@ void Xprikaz() {
 void Castelse(PlatInt adrIFJ) {
     const Rule rule("Castelse");
     if (LexATab == Kelse) {
+        const Span elseWord = LexASpan;
         Token = NextToken();
-        const PlatInt adrJU = Gener(JU, 0);  // skips the else part; patched below
-        PutIC(adrIFJ);                       // a false condition enters the else part
+        const PlatInt adrJU = Gener(JU, 0, elseWord);  // skips the else part; patched below
+        PutIC(adrIFJ);                                 // a false condition enters the else part
         Prikaz();
         PutIC(adrJU);
     } else {
