@@ -13,6 +13,7 @@
 #include "driver/options.h"
 #include "lexer/lexer.h"
 #include "recorders/events.h"
+#include "recorders/explain.h"
 #include "recorders/fanout.h"
 #include "recorders/listing.h"
 #include "recorders/trace.h"
@@ -88,6 +89,8 @@ int pelunkMain(int argc, char* argv[], bool lister) {
         all.to.push_back(events.get());
     }
     if (o.list == Listing::Source) all.to.push_back(&annotated);
+    Explainer explainer(stderr);
+    if (o.explain) all.to.push_back(&explainer);
     if (all.to.size() == 1) recorder = all.to.front();
     else if (!all.to.empty()) recorder = &all;
 

@@ -32,7 +32,7 @@ struct Known {
 constexpr Known knownOptions[] = {
     {"help", 'h', Takes::Nothing},  {"version", 'V', Takes::Nothing}, {"trace", 't', Takes::Optional},
     {"list", 'l', Takes::Optional}, {"events", 0, Takes::Value},      {"max-events", 0, Takes::Value},
-    {"max-steps", 0, Takes::Value}, {"engine", 0, Takes::Value},
+    {"max-steps", 0, Takes::Value}, {"engine", 0, Takes::Value},      {"explain", 0, Takes::Nothing},
 };
 
 // Applies one option with its argument (null when it has none).
@@ -47,6 +47,8 @@ bool apply(const Known& option, const char* arg, Options& o, std::string& error)
         o.help = true;
     } else if (name == "version") {
         o.version = true;
+    } else if (name == "explain") {
+        o.explain = true;
     } else if (name == "trace") {
         // A list of words: "run,source".
         std::string_view rest = arg == nullptr ? "run" : value;
@@ -151,6 +153,8 @@ void printUsage(const char* program, bool lister) {
             "                         became, instead of the bare listing\n"
             "  -t, --trace=translate  show on standard error the grammar rules, tokens,\n"
             "                         instructions and back-patches as they happen\n"
+            "      --explain          at a diagnostic, show on standard error where the translator\n"
+            "                         stood, with a caret, and what it expected there\n"
             "      --events=FILE      write every event of the translation to FILE as JSON Lines\n"
             "                         ('-': standard error)\n"
             "  -h, --help             show this help and exit\n"
@@ -171,6 +175,8 @@ void printUsage(const char* program, bool lister) {
         "                         instructions and back-patches; 'all', both; 'source', the\n"
         "                         run's trace with each statement's source line as the run\n"
         "                         enters it; several joined by commas: 'run,source'\n"
+        "      --explain          at a diagnostic, show on standard error where the translator\n"
+        "                         or the run stood, with a caret, and what it expected there\n"
         "      --events=FILE      write every event of the translation and the run to FILE as\n"
         "                         JSON Lines ('-': standard error)\n"
         "      --max-events=N     record at most N executed steps in the events (default 1000000)\n"

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "code/image.h"
+#include "lexer/lexer.h"
+#include "recorders/explain.h"
 #include "recorders/json.h"
 #include "recorders/shown.h"
 #include "vm/machine.h"
@@ -189,7 +191,18 @@ void EventLog::output(const char* text, std::size_t length) {
 
 void EventLog::diagnostic(const std::string& message) {
     if (done_) return;
-    JsonLine("diagnostic").text("phase", running_ ? "run" : "translate").text("message", message).writeTo(out_);
+    JsonLine event("diagnostic");
+    event.text("phase", running_ ? "run" : "translate").text("message", message);
+    if (!running_) {  // where the translator stood: the current token
+        const Place place = placeOf(LexASpan);
+        event.number("pos", LexASpan.pos)
+            .number("end", LexASpan.end)
+            .number("line", place.line)
+            .number("col", place.col);
+    }
+    const char* why = explanationOf(message, running_ ? "" : currentTokenText());
+    if (why != nullptr) event.text("explain", why);
+    event.writeTo(out_);
 }
 
 void EventLog::finish(int status) {

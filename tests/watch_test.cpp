@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "driver/options.h"
+#include "recorders/explain.h"
 #include "tests/files.h"
 #include "tests/program_generator.h"
 
@@ -99,7 +100,14 @@ TEST(Options, Table) {
         {{"--trace=translate", "p"}, true, {.traceTranslate = true, .source = 2}},
         {{"--trace=all", "p"}, true, {.traceRun = true, .traceTranslate = true, .source = 2}},
         {{"--trace", "translate"}, true, {.traceRun = true, .source = 2}},  // an optional argument needs "="
+        {{"--trace=run,source", "p"}, true, {.traceRun = true, .traceSource = true, .source = 2}},
+        {{"--trace=source,translate", "p"},
+         true,
+         {.traceRun = true, .traceTranslate = true, .traceSource = true, .source = 2}},
         {{"--trace=loud", "p"}, false, {}},
+        {{"--trace=run,", "p"}, false, {}},
+        {{"--explain", "p"}, true, {.explain = true, .source = 2}},
+        {{"--explain=yes", "p"}, false, {}},
         {{"--events=e.jsonl", "p"}, true, {.events = true, .eventsFile = "e.jsonl", .source = 2}},
         {{"--events", "e.jsonl", "p"}, true, {.events = true, .eventsFile = "e.jsonl", .source = 3}},
         {{"--events"}, false, {}},
@@ -147,6 +155,8 @@ TEST(Options, Table) {
         EXPECT_EQ(o.version, w.version);
         EXPECT_EQ(o.traceRun, w.traceRun);
         EXPECT_EQ(o.traceTranslate, w.traceTranslate);
+        EXPECT_EQ(o.traceSource, w.traceSource);
+        EXPECT_EQ(o.explain, w.explain);
         EXPECT_EQ(o.events, w.events);
         EXPECT_EQ(o.eventsFile, w.eventsFile);
         EXPECT_EQ(o.maxEvents, w.maxEvents);
@@ -238,6 +248,7 @@ TEST(Events, GeneratedProgramsWatchedAsRun) {
         for (const std::vector<std::string>& opts :
              std::vector<std::vector<std::string>>{{"--trace=all"},
                                                    {"--trace=run,source"},
+                                                   {"--explain"},
                                                    {"--engine=interp"},
                                                    {"--engine=fast"},
                                                    {"--max-steps=100000000"},
@@ -248,7 +259,7 @@ TEST(Events, GeneratedProgramsWatchedAsRun) {
             const Outcome watched = run(PELUNK_PROGRAM, args, c.input);
             EXPECT_EQ(watched.out, plain.out);
             EXPECT_EQ(watched.status, plain.status);
-            if (opts.front().rfind("--trace", 0) != 0) {
+            if (opts.front().rfind("--trace", 0) != 0 && opts.front() != "--explain") {
                 EXPECT_EQ(watched.err, "");
             }
         }
@@ -398,6 +409,54 @@ TEST(Events, SpansNestLikeTheStatements) {
             }
             EXPECT_TRUE(owner->pos <= spans[at].first && spans[at].second <= owner->end) << "instruction " << at;
         }
+    }
+}
+
+// --explain: on standard error the diagnostic, the line where the translator stood with a
+// caret under the token (a tab kept, so that it lines up), or in a run under the failing
+// instruction's construct, and the sentence for the message at that token; standard output
+// and the status as without it. The events carry the same sentence.
+TEST(Explain, WhereItStoodAndWhy) {
+    const struct {
+        const char* source;
+        const char* shown;  // the lines between the diagnostic and the sentence
+        const char* message;
+        const char* token;  // the row of the sentence: null for the message's general one
+    } cases[] = {
+        {"var a, b: integer;\nbegin\n  a := 1\n  b := 2\nend.\n", "    4 |   b := 2\n      |   ^\n", "ocekavam end",
+         nullptr},
+        {"var a, b: integer;\nbegin\n\ta := a * -b\nend.\n", "    3 | \ta := a * -b\n      | \t         ^\n",
+         "chyba v syntaxy", "-"},
+        {"var a: integer;\nbegin\n  if a = 0 then a := 1; else a := 2\nend.\n",
+         "    3 |   if a = 0 then a := 1; else a := 2\n      |                         ^~~~\n", "ocekavam end", "else"},
+        {"var a: integer;\nbegin\n  writln(a)\nend.\n", "    3 |   writln(a)\n      |   ^~~~~~\n", "neni deklarovan",
+         nullptr},
+        {"var a: integer;\nbegin\n  a := 1\nend", "    4 | end\n      |    ^\n", "ocekavam .", nullptr},  // at the end
+        {"var a: real;\nbegin\n  a := 2;\n  writeln(a / (a - 2))\nend.\n",
+         "    4 |   writeln(a / (a - 2))\n      |           ^~~~~~~~~~~\n", "deleni nulou", nullptr},
+    };
+    const Scratch s;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        const fs::path src = s.file("e.pas", c.source);
+        const Outcome plain = run(PELUNK_PROGRAM, {src.string()});
+        const Outcome explained = run(PELUNK_PROGRAM, {"--explain", src.string()});
+        EXPECT_EQ(explained.out, plain.out);
+        EXPECT_EQ(explained.status, 1);
+        std::string said = plain.out.substr(plain.out.find_last_of('\n', plain.out.size() - 2) + 1);
+        if (said == "\n") said = plain.out.substr(0, plain.out.size() - 1);  // the empty line after an identifier's
+        const char* why = nullptr;
+        for (const Explanation& e : explanations())
+            if (std::string(e.message) == c.message &&
+                (c.token == nullptr ? e.token == nullptr : e.token != nullptr && std::string(e.token) == c.token))
+                why = e.text;
+        ASSERT_NE(why, nullptr);
+        EXPECT_EQ(explained.err, said + c.shown + why + "\n");
+        const fs::path log = s.dir / "events";
+        run(PELUNK_PROGRAM, {"--events=" + log.string(), src.string()});
+        const std::vector<json> all = events(readFile(log));
+        ASSERT_GE(all.size(), 2U);
+        EXPECT_EQ(all[all.size() - 2]["explain"], why);
     }
 }
 
