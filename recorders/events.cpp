@@ -8,6 +8,7 @@
 #include "recorders/explain.h"
 #include "recorders/json.h"
 #include "recorders/shown.h"
+#include "translator/grammar.h"
 #include "vm/machine.h"
 
 namespace {
@@ -59,6 +60,21 @@ EventLog::EventLog(std::FILE* out, long long maxSteps, const char* source) : out
         .number("bits", PELUNK_INT_BITS)
         .text("source", source)
         .writeTo(out_);
+    // The grammar's rules, for a reader that shows the rules as they are entered.
+    std::string rules = "[";
+    for (const GrammarRule& g : grammar()) {
+        if (rules.size() > 1) rules += ',';
+        rules += "{\"rule\":";
+        JsonLine::quoteInto(rules, g.name);
+        rules += ",\"gloss\":";
+        JsonLine::quoteInto(rules, g.gloss);
+        rules += ",\"production\":";
+        JsonLine::quoteInto(rules, g.production);
+        rules += ",\"code\":";
+        JsonLine::quoteInto(rules, g.code);
+        rules += '}';
+    }
+    JsonLine("grammar").raw("rules", rules + "]").writeTo(out_);
 }
 
 bool EventLog::recording() const { return !done_ && !capped_; }

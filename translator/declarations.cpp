@@ -3,8 +3,9 @@
 #include "report/report.h"
 #include "translator/translator.h"
 
+// Program: the program
 // Program -> Xprogram Slozenyprikaz "." end-of-file
-//   STOP is appended before the token after "." is judged.
+//   the code of the main block, then STOP; STOP is appended before the token after "." is judged
 void Program() {
     const Rule rule("Program");
     Xprogram();
@@ -16,13 +17,17 @@ void Program() {
     if (Token != TkEof) chyba("extra znaky na konci", CisloRadku);
 }
 
+// Xprogram: the rest of the program: its var sections
 // Xprogram -> { Vdeklarace }
+//   nothing
 void Xprogram() {
     const Rule rule("Xprogram");
     while (LexATab == Kvar) Vdeklarace();
 }
 
+// Vdeklarace: variable declarations: one var section
 // Vdeklarace -> "var" Deklarace ";" Xdeklarace
+//   nothing
 void Vdeklarace() {
     const Rule rule("Vdeklarace");
     if (LexATab != Kvar) return;
@@ -33,7 +38,9 @@ void Vdeklarace() {
     Xdeklarace();
 }
 
-// Xdeklarace -> { [ Deklarace ] ";" }: surplus semicolons pass, the last one may be missing
+// Xdeklarace: the rest of the declarations
+// Xdeklarace -> { [ Deklarace ] ";" }
+//   nothing; surplus semicolons pass, the last one may be missing
 void Xdeklarace() {
     const Rule rule("Xdeklarace");
     for (;;) {
@@ -43,7 +50,9 @@ void Xdeklarace() {
     }
 }
 
+// Deklarace: a declaration
 // Deklarace -> identifier Xidentifikator ":" Intorreal
+//   nothing; each name gets the next memory address
 void Deklarace() {
     const Rule rule("Deklarace");
     if (Token != TkIdent) chyba("ocekavam identifikator", CisloRadku);
@@ -56,7 +65,9 @@ void Deklarace() {
     Intorreal(tmpTab);
 }
 
+// Xidentifikator: the rest of the identifiers
 // Xidentifikator -> { "," identifier }
+//   nothing
 void Xidentifikator() {
     const Rule rule("Xidentifikator");
     while (LexATab == Scarka) {
@@ -67,7 +78,9 @@ void Xidentifikator() {
     }
 }
 
-// Intorreal -> "integer" | "real"; the token after the keyword is read before the typing
+// Intorreal: integer or real
+// Intorreal -> "integer" | "real"
+//   nothing; the token after the keyword is read before the group is typed
 void Intorreal(PrvekTab* tmp) {
     const Rule rule("Intorreal");
     if (LexATab == Kinteger) {
@@ -81,6 +94,9 @@ void Intorreal(PrvekTab* tmp) {
     }
 }
 
+// RetypeAll: retype all: the group just declared gets its type
+// RetypeAll -> (no tokens)
+//   nothing; each name of the group gets its kind, and its memory cell the type flag
 // Gives the group from the head of the list down to tmp its kind, and each of its memory
 // cells the matching type flag. A cell outside the memory (more than 100 variables) is
 // skipped; the interpreter rejects its address when the variable is used.

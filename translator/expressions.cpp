@@ -19,8 +19,9 @@ void enterNest() {
 
 void leaveNest() { --depth; }
 
+// Vyraz: an expression
 // Vyraz -> [ "+" | "-" ] Term Zbvyrazu
-//   a leading "-" negates the whole first term: code of t, UNM, further terms
+//   the code of the first term, UNM after it when "-" leads (it negates the whole first term), then Zbvyrazu
 void Vyraz() {
     const Rule rule("Vyraz");
     const Span start = LexASpan;
@@ -38,7 +39,9 @@ void Vyraz() {
     Zbvyrazu();
 }
 
-// Zbvyrazu -> { ("+" | "-") Term }, grouping to the left
+// Zbvyrazu: the rest of an expression
+// Zbvyrazu -> { ("+" | "-") Term }
+//   after each further term, BOP Plus or BOP Minus: the operations group to the left
 void Zbvyrazu() {
     const Rule rule("Zbvyrazu");
     const Span left = leftOperand;
@@ -53,7 +56,9 @@ void Zbvyrazu() {
     }
 }
 
+// Term: a term
 // Term -> Faktor Zbtermu
+//   the code of the first factor, then Zbtermu
 void Term() {
     const Rule rule("Term");
     const Span start = LexASpan;
@@ -62,7 +67,9 @@ void Term() {
     Zbtermu();
 }
 
-// Zbtermu -> { ("*" | "/") Faktor }, grouping to the left
+// Zbtermu: the rest of a term
+// Zbtermu -> { ("*" | "/") Faktor }
+//   after each further factor, BOP Times or BOP Divide: the operations group to the left
 void Zbtermu() {
     const Rule rule("Zbtermu");
     const Span left = leftOperand;
@@ -77,7 +84,9 @@ void Zbtermu() {
     }
 }
 
+// Faktor: a factor
 // Faktor -> identifier | integer | real | "(" Vyraz ")"
+//   a variable: TA address, DR; an integer: TC n; a real: TCF r; parentheses: the code of the expression
 void Faktor() {
     const Rule rule("Faktor");
     if (Token == TkIdent) {
@@ -101,7 +110,9 @@ void Faktor() {
     }
 }
 
-// Podminka -> Vyraz ROperator Vyraz; the comparison follows the right operand
+// Podminka: a condition
+// Podminka -> Vyraz ROperator Vyraz
+//   the code of both expressions, then BOP with the comparison
 void Podminka() {
     const Rule rule("Podminka");
     const Span start = LexASpan;
@@ -111,7 +122,9 @@ void Podminka() {
     Gener(BOP, op, through(start));
 }
 
+// ROperator: a relational operator
 // ROperator -> "=" | "<>" | "<" | ">" | "<=" | ">="
+//   nothing; the comparison: Eq, NotEq, Less, Greater, LessOrEq, GreaterOrEq
 Operator ROperator() {
     const Rule rule("ROperator");
     Operator op;
@@ -128,8 +141,9 @@ Operator ROperator() {
     return op;
 }
 
+// Vyrorstr: an expression or a string: a write item
 // Vyrorstr -> string | Vyraz
-//   string: TA slot, WRT 2        expression: code of it, WRT 1
+//   a string: TA slot, WRT 2; an expression: its code, WRT 1
 void Vyrorstr() {
     const Rule rule("Vyrorstr");
     if (Token == TkString) {
@@ -146,7 +160,9 @@ void Vyrorstr() {
     }
 }
 
+// Xvyrorstr: the rest of the write items
 // Xvyrorstr -> { "," Vyrorstr }
+//   the code of each item
 void Xvyrorstr() {
     const Rule rule("Xvyrorstr");
     while (LexATab == Scarka) {

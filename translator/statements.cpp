@@ -43,7 +43,9 @@ const char* statementKind(LexTab symbol) {
     }
 }
 
-// Assignment -> identifier ":=" Vyraz          TA address, code of the expression, ST
+// assignment: an assignment
+// assignment -> identifier ":=" Vyraz
+//   TA address, the code of the expression, ST
 void assignment() {
     const Rule rule("assignment");
     const Span target = LexASpan;
@@ -55,7 +57,9 @@ void assignment() {
     Gener(ST, 0, through(target));
 }
 
-// If -> "if" Podminka "then" Prikaz Castelse
+// ifStatement: an if statement
+// ifStatement -> "if" Podminka "then" Prikaz Castelse
+//   the code of the condition, IFJ (patched by Castelse), the code of the statement, then Castelse
 void ifStatement() {
     const Rule rule("ifStatement");
     Token = NextToken();
@@ -78,7 +82,8 @@ void stepLoopVariable(PlatInt ident, Operator op, const Span& header) {
     Gener(ST, 0, header);
 }
 
-// For -> "for" identifier ":=" Vyraz Toordown Vyraz "do" Prikaz
+// forStatement: a for statement
+// forStatement -> "for" identifier ":=" Vyraz Toordown Vyraz "do" Prikaz
 //   TA i, start, ST            i := start
 //   limit                      stays on the value stack for the whole loop
 //   H: CP, TA i, DR, BOP test, IFJ X
@@ -129,7 +134,9 @@ void readItem() {
     Token = NextToken();
 }
 
-// Read -> ("read" | "readln") "(" identifier XR ")"
+// readStatement: a read statement
+// readStatement -> ("read" | "readln") "(" identifier XR ")"
+//   for each variable: TA address, RD 0 for an integer or RD 1 for a real
 void readStatement() {
     const Rule rule("readStatement");
     Token = NextToken();
@@ -154,7 +161,9 @@ void closeWriteList() {
     Token = NextToken();
 }
 
-// Write -> "write" [ "(" list ")" ]; without a list it emits nothing
+// writeStatement: a write statement
+// writeStatement -> "write" [ "(" Vyrorstr Xvyrorstr ")" ]
+//   the code of the items; without a list, nothing
 void writeStatement() {
     const Rule rule("writeStatement");
     Token = NextToken();
@@ -163,7 +172,9 @@ void writeStatement() {
     closeWriteList();
 }
 
-// Writeln -> "writeln" [ "(" list ")" ]; the line end WRT 0 comes after the list
+// writelnStatement: a writeln statement
+// writelnStatement -> "writeln" [ "(" Vyrorstr Xvyrorstr ")" ]
+//   the code of the items, then WRT 0, the line end
 void writelnStatement() {
     const Rule rule("writelnStatement");
     const Span word = LexASpan;
@@ -179,7 +190,10 @@ void writelnStatement() {
 
 }  // namespace
 
-// Prikaz -> assignment | if | for | read | write | writeln | Slozenyprikaz | empty
+// Prikaz: a statement
+// Prikaz -> assignment | ifStatement | forStatement | readStatement | writeStatement | writelnStatement
+//           | Slozenyprikaz | empty
+//   the code of the statement; the empty statement consumes and emits nothing
 void Prikaz() {
     const StatementRule statement(statementKind(LexATab));
     switch (LexATab) {
@@ -207,7 +221,9 @@ void Prikaz() {
     }
 }
 
+// Xprikaz: the rest of the statements
 // Xprikaz -> { ";" Prikaz }
+//   the code of each statement
 void Xprikaz() {
     const Rule rule("Xprikaz");
     while (LexATab == Sstrednik) {
@@ -216,6 +232,7 @@ void Xprikaz() {
     }
 }
 
+// Castelse: the else part
 // Castelse -> [ "else" Prikaz ]
 //   with else:    cond IFJ E  then  JU X  E: else  X:
 //   without else: cond IFJ X  then  X:
@@ -233,7 +250,9 @@ void Castelse(PlatInt adrIFJ) {
     }
 }
 
-// Toordown -> "to" | "downto"; 1 for "to", 2 for "downto"
+// Toordown: to or downto
+// Toordown -> "to" | "downto"
+//   nothing; the direction: 1 for "to", 2 for "downto"
 PlatInt Toordown() {
     const Rule rule("Toordown");
     PlatInt tmp = 0;
@@ -244,7 +263,9 @@ PlatInt Toordown() {
     return tmp;
 }
 
+// XR: the rest of the read list
 // XR -> { "," identifier }
+//   for each variable: TA address, RD 0 or RD 1
 void XR() {
     const Rule rule("XR");
     while (LexATab == Scarka) {
@@ -254,7 +275,9 @@ void XR() {
     }
 }
 
+// Slozenyprikaz: a compound statement
 // Slozenyprikaz -> "begin" Prikaz Xprikaz "end"
+//   the code of its statements, one after the other
 void Slozenyprikaz() {
     const Rule rule("Slozenyprikaz");
     if (LexATab != Kbegin) chyba("ocekavam begin", CisloRadku);
