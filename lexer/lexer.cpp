@@ -54,12 +54,16 @@ long lastEnd = 0;
 long backPos = 0;
 std::vector<long> lineStarts{0};  // the offset of each line of SourceSeen
 
+// Keeps the byte just taken, the one at offset taken - 1.
+void keep(int c) {
+    SourceSeen.push_back(static_cast<char>(c));
+    if (c == '\n') lineStarts.push_back(taken);
+}
+
 // Counts a byte taken from the file and, for a recorder, keeps it.
 void took(int c) {
     ++taken;
-    if (recorder == nullptr) return;
-    SourceSeen.push_back(static_cast<char>(c));
-    if (c == '\n') lineStarts.push_back(taken);
+    if (recorder != nullptr) keep(c);
 }
 
 // Back to the start of a source.
@@ -164,7 +168,10 @@ PlatInt InitLexAn(const char* fname) {
         re = 1;
     } else {
         ahead = first;
-        if (first != EOF) took(first);
+        if (first != EOF) {
+            ++taken;
+            keep(first);  // always: a recorder may be set once the source is open
+        }
     }
     return re;
 }

@@ -8,6 +8,7 @@
 #include "recorders/explain.h"
 #include "recorders/json.h"
 #include "recorders/shown.h"
+#include "report/report.h"
 #include "translator/grammar.h"
 #include "vm/machine.h"
 
@@ -78,6 +79,21 @@ EventLog::EventLog(std::FILE* out, long long maxSteps, const char* source) : out
 }
 
 bool EventLog::recording() const { return !done_ && !capped_; }
+
+bool EventLog::roomForRun() {
+    if (!recording()) return false;
+    if (steps_ < maxSteps_) return true;
+    capped_ = true;
+    JsonLine("limit").number("steps", maxSteps_).writeTo(out_);
+    return false;
+}
+
+// Events that cannot be written end the run.
+void EventLog::check() {
+    if (std::ferror(out_) == 0) return;
+    done_ = true;
+    recordingFailed("the events could not be written");
+}
 
 void EventLog::token(const TokenSeen& t) {
     if (!recording()) return;
@@ -163,15 +179,12 @@ void EventLog::start() {
     running_ = true;
     names_ = variableNames();
     JsonLine("start").number("instructions", ic).writeTo(out_);
+    check();
 }
 
 void EventLog::step(PlatInt at, PlatInt wrote) {
-    if (!recording()) return;
-    if (++steps_ > maxSteps_) {
-        capped_ = true;
-        JsonLine("limit").number("steps", maxSteps_).writeTo(out_);
-        return;
-    }
+    if (!roomForRun()) return;
+    ++steps_;
     std::string stack = "[";
     std::string types;
     for (PlatInt i = 0; i <= v; ++i) {
@@ -190,10 +203,11 @@ void EventLog::step(PlatInt at, PlatInt wrote) {
         event.raw("write", write);
     }
     event.writeTo(out_);
+    check();
 }
 
 void EventLog::read(PlatInt kind, const std::string& consumed, bool matched) {
-    if (!recording()) return;
+    if (!roomForRun()) return;
     JsonLine("read")
         .text("kind", kind == 0 ? "integer" : "real")
         .text("consumed", consumed)
@@ -202,14 +216,16 @@ void EventLog::read(PlatInt kind, const std::string& consumed, bool matched) {
 }
 
 void EventLog::output(const char* text, std::size_t length) {
-    if (recording()) JsonLine("output").text("text", std::string_view(text, length)).writeTo(out_);
+    if (roomForRun()) JsonLine("output").text("text", std::string_view(text, length)).writeTo(out_);
 }
 
 void EventLog::diagnostic(const std::string& message) {
     if (done_) return;
     JsonLine event("diagnostic");
     event.text("phase", running_ ? "run" : "translate").text("message", message);
-    if (!running_) {  // where the translator stood: the current token
+    if (running_) {
+        event.number("at", Executing);
+    } else {  // where the translator stood: the current token
         const Place place = placeOf(LexASpan);
         event.number("pos", LexASpan.pos)
             .number("end", LexASpan.end)
@@ -225,6 +241,7 @@ void EventLog::finish(int status) {
     if (done_) return;
     done_ = true;
     JsonLine("end").number("status", status).flag("ran", running_).writeTo(out_);
-    if (out_ == stderr) std::fflush(out_);
-    else std::fclose(out_);
+    const bool failed = std::fflush(out_) != 0 || std::ferror(out_) != 0;
+    if (out_ != stderr) std::fclose(out_);
+    if (failed) recordingFailed("the events could not be written");
 }

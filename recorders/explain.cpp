@@ -5,9 +5,9 @@
 #include <cctype>
 #include <string_view>
 
-#include "code/image.h"
 #include "lexer/lexer.h"
 #include "recorders/shown.h"
+#include "vm/machine.h"
 
 namespace {
 
@@ -94,7 +94,7 @@ constexpr Explanation table[] = {
      "The machine met code the translator never makes: this is a fault of pelunk itself."},
     // Output.
     {"Chyba pri zapisu vystupu", nullptr,
-     "Standard output could not be written, for instance to a full disk or a closed pipe, and the status is 1 even after a successful run."},
+     "Standard output could not be written, for instance to a full disk or to a pipe whose reader has gone: the run ends as soon as the output is handed on, with status 1 even after a successful run."},
 };
 // clang-format on
 
@@ -159,15 +159,11 @@ void Explainer::emit(PlatInt at, PlatInt /*line*/, const Span& made) {
     spans_[static_cast<std::size_t>(at)] = made;
 }
 
-void Explainer::step(PlatInt at, PlatInt /*wrote*/) {
-    next_ = p[at].typ == JU ? p[at].opd.hodn.cele : p[at].typ == IFJ ? -1 : at + 1;
-}
-
 void Explainer::diagnostic(const std::string& message) {
     std::fprintf(out_, "%s\n", message.c_str());
     // Where it stands: the current token, or the construct of the failing instruction.
-    const bool placed = !running_ || (next_ >= 0 && static_cast<std::size_t>(next_) < spans_.size());
-    const Span span = !running_ ? LexASpan : placed ? spans_[static_cast<std::size_t>(next_)] : Span{};
+    const bool placed = !running_ || (Executing >= 0 && static_cast<std::size_t>(Executing) < spans_.size());
+    const Span span = !running_ ? LexASpan : placed ? spans_[static_cast<std::size_t>(Executing)] : Span{};
     if (placed && !SourceSeen.empty()) {
         const Place place = placeOf(span);
         const std::string line = lineAt(span.pos);

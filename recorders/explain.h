@@ -37,12 +37,10 @@ public:
 
     void emit(PlatInt at, PlatInt line, const Span& made) override;
     void start() override { running_ = true; }
-    void step(PlatInt at, PlatInt wrote) override;
     void diagnostic(const std::string& message) override;
 
 private:
     std::FILE* out_;
     bool running_ = false;
-    PlatInt next_ = 0;         // the instruction the run executes next; -1 after an IFJ
     std::vector<Span> spans_;  // by instruction
 };

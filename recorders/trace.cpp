@@ -6,6 +6,7 @@
 
 #include "lexer/lexer.h"
 #include "recorders/shown.h"
+#include "report/report.h"
 #include "vm/machine.h"
 
 void TextTrace::indent() {
@@ -59,6 +60,13 @@ void TextTrace::patch(PlatInt at, PlatInt /*target*/) {
     std::fprintf(out_, "patch %2d: %s\n", static_cast<int>(at), listing(at).c_str());
 }
 
+// A trace that cannot be written ends the run (it would run on unwatched).
+void TextTrace::check() {
+    if (std::ferror(out_) == 0) return;
+    run_ = translate_ = false;
+    recordingFailed("the trace could not be written");
+}
+
 void TextTrace::statementBegin(PlatInt /*from*/) {
     statements_.begin();
     enter("Prikaz");
@@ -72,7 +80,11 @@ void TextTrace::statementEnd(const char* kind, const Span& span, PlatInt from, P
 void TextTrace::start() {
     running_ = true;
     names_ = variableNames();
-    if (!source_) return;
+    if (source_) markers();
+    check();
+}
+
+void TextTrace::markers() {
     // The statement's first line, from its start to its end or to the line's end.
     markers_.assign(static_cast<std::size_t>(ic), "");
     std::vector<long> innermost(static_cast<std::size_t>(ic), -1);
@@ -100,6 +112,7 @@ void TextTrace::step(PlatInt at, PlatInt wrote) {
     }
     std::fprintf(out_, "%s\n", pending_.c_str());
     pending_.clear();
+    check();
 }
 
 void TextTrace::read(PlatInt kind, const std::string& consumed, bool matched) {
@@ -119,11 +132,17 @@ void TextTrace::output(const char* text, std::size_t length) {
 void TextTrace::diagnostic(const std::string& message) {
     if (running_ ? !run_ : !translate_) return;
     if (!running_) indent();
+    // The instruction that failed has a line as every step has, in place of its stack.
+    if (running_ && Executing >= 0 && Executing < CodeSize)
+        std::fprintf(out_, "%3d: %-19s failed%s\n", static_cast<int>(Executing), listing(Executing).c_str(),
+                     pending_.c_str());
     std::fprintf(out_, "%s: %s\n", running_ ? "run stopped" : "translation stopped", message.c_str());
 }
 
 void TextTrace::finish(int status) {
+    if (!run_ && !translate_) return;
     if (running_ && run_) std::fprintf(out_, "exit status %d\n", status);
     std::fflush(out_);
+    check();
     run_ = translate_ = false;
 }

@@ -32,6 +32,8 @@ public:
 
 private:
     void indent();
+    void check();    // ends the run when the trace could not be written
+    void markers();  // fills markers_ from the statements
 
     std::FILE* out_;
     bool run_;
