@@ -24,11 +24,11 @@ std::vector<std::string> linesOf(const std::string& text) {
     return lines;
 }
 
-// The row as the comment above the rule's function begins: the name and its gloss, the
-// production (broken before a " | " where it would pass 120 columns), the code.
+// The row as the comment above the rule's function begins: the name with its gloss and the
+// production (broken before a " | " where it would pass 120 columns), then the code.
 std::vector<std::string> comment(const GrammarRule& g) {
-    std::vector<std::string> lines{std::string("// ") + g.name + ": " + g.gloss};
-    const std::string head = std::string("// ") + g.name + " -> ";
+    std::vector<std::string> lines;
+    const std::string head = std::string("// ") + g.name + " (" + g.gloss + ") -> ";
     std::string line = head + g.production;
     while (line.size() > 120) {
         const std::size_t cut = line.rfind(" | ", 120 - 3);  // the whole " | " within the 120

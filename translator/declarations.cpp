@@ -3,8 +3,7 @@
 #include "report/report.h"
 #include "translator/translator.h"
 
-// Program: the program
-// Program -> Xprogram Slozenyprikaz "." end-of-file
+// Program (the program) -> Xprogram Slozenyprikaz "." end-of-file
 //   the code of the main block, then STOP; STOP is appended before the token after "." is judged
 void Program() {
     const Rule rule("Program");
@@ -17,16 +16,14 @@ void Program() {
     if (Token != TkEof) chyba("extra znaky na konci", CisloRadku);
 }
 
-// Xprogram: the rest of the program: its var sections
-// Xprogram -> { Vdeklarace }
+// Xprogram (the rest of the program: its var sections) -> { Vdeklarace }
 //   nothing
 void Xprogram() {
     const Rule rule("Xprogram");
     while (LexATab == Kvar) Vdeklarace();
 }
 
-// Vdeklarace: variable declarations: one var section
-// Vdeklarace -> "var" Deklarace ";" Xdeklarace
+// Vdeklarace (variable declarations: one var section) -> "var" Deklarace ";" Xdeklarace
 //   nothing
 void Vdeklarace() {
     const Rule rule("Vdeklarace");
@@ -38,8 +35,7 @@ void Vdeklarace() {
     Xdeklarace();
 }
 
-// Xdeklarace: the rest of the declarations
-// Xdeklarace -> { [ Deklarace ] ";" }
+// Xdeklarace (the rest of the declarations) -> { [ Deklarace ] ";" }
 //   nothing; surplus semicolons pass, the last one may be missing
 void Xdeklarace() {
     const Rule rule("Xdeklarace");
@@ -50,8 +46,7 @@ void Xdeklarace() {
     }
 }
 
-// Deklarace: a declaration
-// Deklarace -> identifier Xidentifikator ":" Intorreal
+// Deklarace (a declaration) -> identifier Xidentifikator ":" Intorreal
 //   nothing; each name gets the next memory address
 void Deklarace() {
     const Rule rule("Deklarace");
@@ -65,8 +60,7 @@ void Deklarace() {
     Intorreal(tmpTab);
 }
 
-// Xidentifikator: the rest of the identifiers
-// Xidentifikator -> { "," identifier }
+// Xidentifikator (the rest of the identifiers) -> { "," identifier }
 //   nothing
 void Xidentifikator() {
     const Rule rule("Xidentifikator");
@@ -78,8 +72,7 @@ void Xidentifikator() {
     }
 }
 
-// Intorreal: integer or real
-// Intorreal -> "integer" | "real"
+// Intorreal (integer or real) -> "integer" | "real"
 //   nothing; the token after the keyword is read before the group is typed
 void Intorreal(PrvekTab* tmp) {
     const Rule rule("Intorreal");
@@ -94,8 +87,7 @@ void Intorreal(PrvekTab* tmp) {
     }
 }
 
-// RetypeAll: retype all: the group just declared gets its type
-// RetypeAll -> (no tokens)
+// RetypeAll (retype all: the group just declared gets its type) -> (no tokens)
 //   nothing; each name of the group gets its kind, and its memory cell the type flag
 // Gives the group from the head of the list down to tmp its kind, and each of its memory
 // cells the matching type flag. A cell outside the memory (more than 100 variables) is

@@ -19,8 +19,7 @@ void enterNest() {
 
 void leaveNest() { --depth; }
 
-// Vyraz: an expression
-// Vyraz -> [ "+" | "-" ] Term Zbvyrazu
+// Vyraz (an expression) -> [ "+" | "-" ] Term Zbvyrazu
 //   the code of the first term, UNM after it when "-" leads (it negates the whole first term), then Zbvyrazu
 void Vyraz() {
     const Rule rule("Vyraz");
@@ -39,8 +38,7 @@ void Vyraz() {
     Zbvyrazu();
 }
 
-// Zbvyrazu: the rest of an expression
-// Zbvyrazu -> { ("+" | "-") Term }
+// Zbvyrazu (the rest of an expression) -> { ("+" | "-") Term }
 //   after each further term, BOP Plus or BOP Minus: the operations group to the left
 void Zbvyrazu() {
     const Rule rule("Zbvyrazu");
@@ -56,8 +54,7 @@ void Zbvyrazu() {
     }
 }
 
-// Term: a term
-// Term -> Faktor Zbtermu
+// Term (a term) -> Faktor Zbtermu
 //   the code of the first factor, then Zbtermu
 void Term() {
     const Rule rule("Term");
@@ -67,8 +64,7 @@ void Term() {
     Zbtermu();
 }
 
-// Zbtermu: the rest of a term
-// Zbtermu -> { ("*" | "/") Faktor }
+// Zbtermu (the rest of a term) -> { ("*" | "/") Faktor }
 //   after each further factor, BOP Times or BOP Divide: the operations group to the left
 void Zbtermu() {
     const Rule rule("Zbtermu");
@@ -84,8 +80,7 @@ void Zbtermu() {
     }
 }
 
-// Faktor: a factor
-// Faktor -> identifier | integer | real | "(" Vyraz ")"
+// Faktor (a factor) -> identifier | integer | real | "(" Vyraz ")"
 //   a variable: TA address, DR; an integer: TC n; a real: TCF r; parentheses: the code of the expression
 void Faktor() {
     const Rule rule("Faktor");
@@ -110,8 +105,7 @@ void Faktor() {
     }
 }
 
-// Podminka: a condition
-// Podminka -> Vyraz ROperator Vyraz
+// Podminka (a condition) -> Vyraz ROperator Vyraz
 //   the code of both expressions, then BOP with the comparison
 void Podminka() {
     const Rule rule("Podminka");
@@ -122,8 +116,7 @@ void Podminka() {
     Gener(BOP, op, through(start));
 }
 
-// ROperator: a relational operator
-// ROperator -> "=" | "<>" | "<" | ">" | "<=" | ">="
+// ROperator (a relational operator) -> "=" | "<>" | "<" | ">" | "<=" | ">="
 //   nothing; the comparison: Eq, NotEq, Less, Greater, LessOrEq, GreaterOrEq
 Operator ROperator() {
     const Rule rule("ROperator");
@@ -141,8 +134,7 @@ Operator ROperator() {
     return op;
 }
 
-// Vyrorstr: an expression or a string: a write item
-// Vyrorstr -> string | Vyraz
+// Vyrorstr (an expression or a string: a write item) -> string | Vyraz
 //   a string: TA slot, WRT 2; an expression: its code, WRT 1
 void Vyrorstr() {
     const Rule rule("Vyrorstr");
@@ -160,8 +152,7 @@ void Vyrorstr() {
     }
 }
 
-// Xvyrorstr: the rest of the write items
-// Xvyrorstr -> { "," Vyrorstr }
+// Xvyrorstr (the rest of the write items) -> { "," Vyrorstr }
 //   the code of each item
 void Xvyrorstr() {
     const Rule rule("Xvyrorstr");

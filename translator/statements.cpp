@@ -43,8 +43,7 @@ const char* statementKind(LexTab symbol) {
     }
 }
 
-// assignment: an assignment
-// assignment -> identifier ":=" Vyraz
+// assignment (an assignment) -> identifier ":=" Vyraz
 //   TA address, the code of the expression, ST
 void assignment() {
     const Rule rule("assignment");
@@ -57,8 +56,7 @@ void assignment() {
     Gener(ST, 0, through(target));
 }
 
-// ifStatement: an if statement
-// ifStatement -> "if" Podminka "then" Prikaz Castelse
+// ifStatement (an if statement) -> "if" Podminka "then" Prikaz Castelse
 //   the code of the condition, IFJ (patched by Castelse), the code of the statement, then Castelse
 void ifStatement() {
     const Rule rule("ifStatement");
@@ -82,8 +80,7 @@ void stepLoopVariable(PlatInt ident, Operator op, const Span& header) {
     Gener(ST, 0, header);
 }
 
-// forStatement: a for statement
-// forStatement -> "for" identifier ":=" Vyraz Toordown Vyraz "do" Prikaz
+// forStatement (a for statement) -> "for" identifier ":=" Vyraz Toordown Vyraz "do" Prikaz
 //   TA i, start, ST            i := start
 //   limit                      stays on the value stack for the whole loop
 //   H: CP, TA i, DR, BOP test, IFJ X
@@ -134,8 +131,7 @@ void readItem() {
     Token = NextToken();
 }
 
-// readStatement: a read statement
-// readStatement -> ("read" | "readln") "(" identifier XR ")"
+// readStatement (a read statement) -> ("read" | "readln") "(" identifier XR ")"
 //   for each variable: TA address, RD 0 for an integer or RD 1 for a real
 void readStatement() {
     const Rule rule("readStatement");
@@ -161,8 +157,7 @@ void closeWriteList() {
     Token = NextToken();
 }
 
-// writeStatement: a write statement
-// writeStatement -> "write" [ "(" Vyrorstr Xvyrorstr ")" ]
+// writeStatement (a write statement) -> "write" [ "(" Vyrorstr Xvyrorstr ")" ]
 //   the code of the items; without a list, nothing
 void writeStatement() {
     const Rule rule("writeStatement");
@@ -172,8 +167,7 @@ void writeStatement() {
     closeWriteList();
 }
 
-// writelnStatement: a writeln statement
-// writelnStatement -> "writeln" [ "(" Vyrorstr Xvyrorstr ")" ]
+// writelnStatement (a writeln statement) -> "writeln" [ "(" Vyrorstr Xvyrorstr ")" ]
 //   the code of the items, then WRT 0, the line end
 void writelnStatement() {
     const Rule rule("writelnStatement");
@@ -190,9 +184,8 @@ void writelnStatement() {
 
 }  // namespace
 
-// Prikaz: a statement
-// Prikaz -> assignment | ifStatement | forStatement | readStatement | writeStatement | writelnStatement
-//           | Slozenyprikaz | empty
+// Prikaz (a statement) -> assignment | ifStatement | forStatement | readStatement | writeStatement
+//                         | writelnStatement | Slozenyprikaz | empty
 //   the code of the statement; the empty statement consumes and emits nothing
 void Prikaz() {
     const StatementRule statement(statementKind(LexATab));
@@ -221,8 +214,7 @@ void Prikaz() {
     }
 }
 
-// Xprikaz: the rest of the statements
-// Xprikaz -> { ";" Prikaz }
+// Xprikaz (the rest of the statements) -> { ";" Prikaz }
 //   the code of each statement
 void Xprikaz() {
     const Rule rule("Xprikaz");
@@ -232,8 +224,7 @@ void Xprikaz() {
     }
 }
 
-// Castelse: the else part
-// Castelse -> [ "else" Prikaz ]
+// Castelse (the else part) -> [ "else" Prikaz ]
 //   with else:    cond IFJ E  then  JU X  E: else  X:
 //   without else: cond IFJ X  then  X:
 void Castelse(PlatInt adrIFJ) {
@@ -250,8 +241,7 @@ void Castelse(PlatInt adrIFJ) {
     }
 }
 
-// Toordown: to or downto
-// Toordown -> "to" | "downto"
+// Toordown (to or downto) -> "to" | "downto"
 //   nothing; the direction: 1 for "to", 2 for "downto"
 PlatInt Toordown() {
     const Rule rule("Toordown");
@@ -263,8 +253,7 @@ PlatInt Toordown() {
     return tmp;
 }
 
-// XR: the rest of the read list
-// XR -> { "," identifier }
+// XR (the rest of the read list) -> { "," identifier }
 //   for each variable: TA address, RD 0 or RD 1
 void XR() {
     const Rule rule("XR");
@@ -275,8 +264,7 @@ void XR() {
     }
 }
 
-// Slozenyprikaz: a compound statement
-// Slozenyprikaz -> "begin" Prikaz Xprikaz "end"
+// Slozenyprikaz (a compound statement) -> "begin" Prikaz Xprikaz "end"
 //   the code of its statements, one after the other
 void Slozenyprikaz() {
     const Rule rule("Slozenyprikaz");
