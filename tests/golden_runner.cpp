@@ -1,11 +1,14 @@
 // Runs every golden source against the program and compares its standard output, its
-// standard error (always empty) and its exit status with what the case expects.
+// standard error (empty unless the case says) and its exit status with what the case
+// expects. No case may change its own source.
 //
 // A case is <name>.pas. Its expectations are comments in the source:
 //   { expect: text }    one line of output, for both widths
 //   { expect16: text }  { expect32: text }  a line for one width only
 //   { status: 1 }       the exit status (0 when absent)
 //   { args: a b }       the command line (the source's own name when absent; empty: none)
+//   { error: text }     standard error holds this text (a usage error, which names the
+//                       program as it was called); else it must be empty
 // Optional neighbours: <name>.in (standard input, else empty), <name>.out (the exact
 // output, instead of the expect lines), <name>.16.out / <name>.32.out (for one width).
 // The program runs in the case's directory.
@@ -16,7 +19,9 @@
 // status is { liststatus: 1 } (0 when absent; a translation error ends both programs alike).
 // A case with a neighbour <name>.trace (or <name>.16.trace / <name>.32.trace) is run once
 // more with --trace before its arguments: standard error must be exactly that file, and
-// standard output and status those of the run without it.
+// standard output and status those of the run without it; likewise <name>.source.trace with
+// --trace=run,source. A neighbour <name>.source.lst is the annotated listing, given by the
+// listing program with --list=source.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -152,20 +157,39 @@ TEST_P(Golden, Run) {
     const Outcome run = runIn(dir, PELUNK_PROGRAM, args, fs::exists(input) ? input : fs::path("/dev/null"), tmp);
     ASSERT_TRUE(run.exited) << "killed by a signal: " << run.command;
     EXPECT_EQ(run.out, expected);
-    EXPECT_EQ(run.err, "");
+    if (const std::vector<std::string> error = directives(text, "error"); !error.empty()) {
+        EXPECT_NE(run.err.find(error.front()), std::string::npos) << run.err;
+    } else {
+        EXPECT_EQ(run.err, "");
+    }
     EXPECT_EQ(run.status, status);
+    EXPECT_EQ(readFile(source), text) << "the run changed its source";
 
-    // The execution trace, when the case gives one: run again with --trace, the trace on
+    // The execution traces, when the case gives them: run again with the option, the trace on
     // standard error, and nothing else changed.
-    const fs::path widthTrace = stem.string() + "." + std::to_string(Width) + ".trace";
-    const fs::path trace = fs::exists(widthTrace) ? widthTrace : fs::path(stem.string() + ".trace");
-    if (fs::exists(trace)) {
+    const struct {
+        const char* suffix;
+        const char* option;
+    } traces[] = {{".trace", "--trace "}, {".source.trace", "--trace=run,source "}};
+    for (const auto& kind : traces) {
+        const fs::path widthTrace = stem.string() + "." + std::to_string(Width) + kind.suffix;
+        const fs::path trace = fs::exists(widthTrace) ? widthTrace : fs::path(stem.string() + kind.suffix);
+        if (!fs::exists(trace)) continue;
         const Outcome traced =
-            runIn(dir, PELUNK_PROGRAM, "--trace " + args, fs::exists(input) ? input : fs::path("/dev/null"), tmp);
+            runIn(dir, PELUNK_PROGRAM, kind.option + args, fs::exists(input) ? input : fs::path("/dev/null"), tmp);
         ASSERT_TRUE(traced.exited) << "killed by a signal: " << traced.command;
         EXPECT_EQ(traced.err, readFile(trace)) << "trace of " << source;
         EXPECT_EQ(traced.out, run.out);
         EXPECT_EQ(traced.status, run.status);
+    }
+
+    // The annotated listing, when the case gives one.
+    const fs::path annotated = stem.string() + ".source.lst";
+    if (fs::exists(annotated)) {
+        const Outcome listed = runIn(dir, PELUNK_LISTER, "--list=source " + args, "/dev/null", tmp);
+        ASSERT_TRUE(listed.exited) << "killed by a signal: " << listed.command;
+        EXPECT_EQ(listed.out, readFile(annotated)) << "annotated listing of " << source;
+        EXPECT_EQ(listed.err, "");
     }
 
     // The listing of the translated code, when the case gives one.
