@@ -107,7 +107,8 @@ export class Listing {
     table.append(svg);
   }
 
-  // marks: {executed: at, next: at, linked: [at], chosen: at}
+  // marks: {executed: at, next: at, linked: [at], chosen: at, emitted: the rows from here on
+  // are not emitted yet (the replay)}
   render(code, marks) {
     if (code !== this.code) this.build(code ?? []);
     for (const [row, cls] of this.marked) row.classList.remove(cls);
@@ -121,6 +122,7 @@ export class Listing {
     for (const at of marks.linked ?? []) mark(at, "linked");
     this.chosen = marks.chosen;
     if (marks.chosen !== null && marks.chosen !== undefined) mark(marks.chosen, "chosen");
+    if (marks.emitted !== undefined) for (let at = marks.emitted; at < this.rows.length; at++) mark(at, "dimmed");
     for (const cls of ["executed", "next"]) if (marks[cls] !== undefined) mark(marks[cls], cls);
     const shown = this.rows[marks.next ?? marks.executed ?? marks.chosen ?? -1];
     if (shown) scrollNearest(this.parent, shown);

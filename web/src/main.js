@@ -12,6 +12,7 @@ import { Listing } from "./listing.js";
 import { Replay } from "./replay.js";
 import { Stepper } from "./stepper.js";
 import { DEFAULT_MAX_STEPS, charRange, lineOf, model, onSet, position, set, spanOf, stale, state } from "./state.js";
+import { el } from "./panes.js";
 import { shownText } from "./text.js";
 
 const $ = (id) => document.getElementById(id);
@@ -44,6 +45,26 @@ function diagnosticMark(m) {
   if (d.phase === "run") return null;
   const tokens = m.translation.filter((e) => e.ev === "token");
   return tokens.length ? charRange(tokens.at(-1).pos, tokens.at(-1).end) : null;
+}
+
+// The diagnostic as printed, then where the translator stood (its source line, a caret
+// under the token's span or the failing instruction's) and the sentence that explains it.
+function showDiagnostic(d) {
+  const box = $("diagnostic");
+  if (!d) return box.replaceChildren();
+  const parts = [el("div", "message", shownText(d.message))];
+  const range =
+    d.phase === "run" && d.at !== undefined ? spanOf(d.at) : d.pos !== undefined ? charRange(d.pos, d.end) : null;
+  if (range) {
+    const source = state.result.source;
+    const start = source.lastIndexOf("\n", range[0] - 1) + 1;
+    let stop = source.indexOf("\n", range[0]);
+    if (stop < 0) stop = source.length;
+    const caret = " ".repeat(range[0] - start) + "^".repeat(Math.max(1, Math.min(range[1], stop) - range[0]));
+    parts.push(el("pre", "where-line", `${source.slice(start, stop)}\n${caret}`));
+  }
+  if (d.explain) parts.push(el("div", "explain", d.explain));
+  box.replaceChildren(...parts);
 }
 
 const STATUS = { 0: "success", 1: "a diagnostic", 2: "a usage error", 3: "the step limit" };
@@ -90,7 +111,7 @@ function render() {
   $("status").dataset.stopped = String(!!r?.stopped);
   $("output-box").classList.toggle("stale", stale());
   const diagnostic = m?.diagnostic ?? null;
-  $("diagnostic").textContent = diagnostic ? shownText(diagnostic.message) : "";
+  showDiagnostic(diagnostic);
   $("diagnostic").hidden = !diagnostic;
   const notes = [];
   if (m?.limit) notes.push(`The record stops after ${m.limit.steps} steps: stepping covers those only.`);
@@ -120,6 +141,7 @@ function render() {
   }
   if (m && state.tab === "translate") {
     const list = m.translation;
+    listMarks.emitted = list.slice(0, state.replay).reduce((n, e) => (e.ev === "emit" ? Math.max(n, e.at + 1) : n), 0);
     for (let i = Math.min(state.replay, list.length) - 1; i >= 0; i--) {
       if (list[i].ev === "token") {
         marks.token = charRange(list[i].pos, list[i].end);

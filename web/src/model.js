@@ -102,6 +102,7 @@ export class Reader {
       names: [], // variable names by address
       types: [], // "integer" or "real" by address
       diagnostic: null,
+      grammar: {}, // each rule by name: {rule, gloss, production, code}
       end: null,
       limit: null,
       started: false,
@@ -183,6 +184,9 @@ export class Reader {
         return;
       case "end":
         info.end = e;
+        return;
+      case "grammar": // the grammar's rules: name, gloss, production, code
+        info.grammar = Object.fromEntries(e.rules.map((rule) => [rule.rule, rule]));
         return;
     }
     // The translation.

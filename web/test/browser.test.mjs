@@ -129,7 +129,7 @@ describe("the page", () => {
     const expected = native(source);
     assert.equal(expected.status, 1);
     const message = expected.stdout.replace(/\n$/, "");
-    assert.equal(await page.textContent("#diagnostic"), message);
+    assert.equal(await page.textContent("#diagnostic .message"), message);
     assert.equal(await page.textContent("#stdout"), expected.stdout);
     assert.match(await page.textContent("#status"), /^exit status 1 /);
     const line = Number(/\(radek (\d+)\)/.exec(message)[1]);
@@ -151,7 +151,7 @@ describe("the page", () => {
       if (e.ev === "enter") rules.push(e.rule);
       if (e.ev === "leave") rules.pop();
     }
-    assert.deepEqual(await page.$$eval("#replay .rules li", (li) => li.map((x) => x.textContent)), rules);
+    assert.deepEqual(await page.$$eval("#replay .rules li .rule", (li) => li.map((x) => x.textContent)), rules);
     const emitted = expected.events.filter((e) => e.ev === "emit").map((e) => `${String(e.at).padStart(3)}: ${e.text}`);
     assert.deepEqual(await rowsText(page, "#replay .code-store .row"), emitted);
     assert.deepEqual(page.errors, []);
@@ -261,7 +261,7 @@ describe("the page", () => {
 
     // Just after the first pending jump: "IFJ ?" in the store and in the waiting list; the
     // token marked in the source is the one the scanner had just read.
-    const translation = native(source, { input: "1 2" }).events.slice(1);
+    const translation = native(source, { input: "1 2" }).events.filter((e) => !["pelunk", "grammar"].includes(e.ev));
     const first = translation.findIndex((e) => e.ev === "emit" && e.pending);
     await page.locator("#replay .slider").fill(String(first + 1));
     const jump = translation[first];
@@ -290,7 +290,10 @@ describe("the page", () => {
     const source = fs.readFileSync(path.join(EXAMPLES, "countdown.pas"), "latin1");
     const page = await open(link({ src: source }));
     await finished(page);
-    const emits = native(source).events.filter((e) => e.ev === "emit");
+    // An instruction belongs to the line where its span starts.
+    const emits = native(source)
+      .events.filter((e) => e.ev === "emit")
+      .map((e) => ({ ...e, line: e.span.line }));
     // A row chosen marks its source line; the arrow keys move along the listing.
     await page.click('#listing .row[data-at="3"]');
     const linkedLines = () =>
@@ -539,6 +542,39 @@ describe("the page", () => {
         await page.click("#editor .cm-line >> nth=8");
         const v = await press(page, "toCursor");
         assert.deepEqual([v.line, v.memory.s], [9, "30"]);
+      },
+    },
+    {
+      name: "a run-time error: the failing instruction is the last step, its span marked, with the sentence that explains it",
+      src: "var a: real;\nbegin\n  a := 1;\n  a := a / 0;\n  writeln(a)\nend.\n",
+      async check(page) {
+        const v = await press(page, "last");
+        const want = native("var a: real;\nbegin\n  a := 1;\n  a := a / 0;\n  writeln(a)\nend.\n");
+        const failed = want.events.find((e) => e.ev === "diagnostic");
+        assert.equal(v.at, failed.at);
+        assert.equal(v.steps, want.events.filter((e) => e.ev === "step").length + 1);
+        assert.deepEqual([v.line, v.span, v.next], [4, [36, 41], null]);
+        assert.equal(await page.textContent("#editor .cm-diagnostic"), "a / 0");
+        assert.match(await page.textContent("#stepper .where"), new RegExp(`failed at ${failed.at}: BOP 3`));
+        assert.equal(await page.textContent("#diagnostic .explain"), failed.explain);
+      },
+    },
+    {
+      name: "the replay: each rule with its production and gloss, what a pending jump waits for, the back-patch drawn, the rest of the listing dimmed",
+      src: "var a: integer;\nbegin\n  if a > 0 then a := 1 else a := 2\nend.\n",
+      async check(page) {
+        await page.click("#tab-translate");
+        const events = native("var a: integer;\nbegin\n  if a > 0 then a := 1 else a := 2\nend.\n").events.slice(1);
+        const translation = events.filter((e) => !["grammar", "start", "step", "end", "output", "read"].includes(e.ev));
+        const pending = translation.findIndex((e) => e.ev === "emit" && e.pending);
+        await page.locator("#replay .slider").fill(String(pending + 1));
+        assert.match(await page.textContent("#replay .waiting"), /IFJ \? {2}the if's false exit/);
+        assert.match(await page.textContent("#replay .rules"), /Zbtermu|ifStatement \(an if statement\)/);
+        const dimmed = await page.locator("#listing .row.dimmed").count();
+        assert.equal(dimmed, (await page.locator("#listing .row").count()) - translation[pending].at - 1);
+        const patch = translation.findIndex((e) => e.ev === "patch");
+        await page.locator("#replay .slider").fill(String(patch + 1));
+        assert.equal(await page.locator("#replay svg.patch-arrow").count(), 1);
       },
     },
     {
