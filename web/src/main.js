@@ -99,6 +99,11 @@ function render() {
     $(`tab-${tab}`).setAttribute("aria-selected", String(selected));
     $(`tab-${tab}`).tabIndex = selected ? 0 : -1;
   }
+  $("panes").dataset.pane = state.pane;
+  for (const pane of PANES) {
+    $(`pane-${pane}`).setAttribute("aria-selected", String(state.pane === pane));
+    $(`pane-${pane}`).tabIndex = state.pane === pane ? 0 : -1;
+  }
   $("stepper").hidden = state.tab !== "run";
   $("replay").hidden = state.tab !== "translate";
 
@@ -204,21 +209,25 @@ $("share").addEventListener("click", async () => {
 });
 $("breakpoint").addEventListener("click", () => toggleBreakpoint(editor.cursorLine()));
 
-// The tabs: a tab list, Left and Right (Home, End) moving between them.
-const TABS = ["run", "translate"];
-for (const tab of TABS) {
-  $(`tab-${tab}`).addEventListener("click", () => set({ tab, tabChosenByError: false }));
-  $(`tab-${tab}`).addEventListener("keydown", (e) => {
-    const i = TABS.indexOf(tab);
-    const to = { ArrowRight: i + 1, ArrowLeft: i - 1, Home: 0, End: TABS.length - 1 }[e.key];
-    if (to === undefined) return;
-    e.preventDefault();
-    e.stopPropagation();
-    const next = TABS[(to + TABS.length) % TABS.length];
-    set({ tab: next, tabChosenByError: false });
-    $(`tab-${next}`).focus();
-  });
+// The tab lists, Left and Right (Home, End) moving between their tabs: the two step-by-step
+// panes, and on a phone's width the three panes.
+function tabList(prefix, names, choose) {
+  for (const [i, name] of names.entries()) {
+    $(`${prefix}-${name}`).addEventListener("click", () => choose(name));
+    $(`${prefix}-${name}`).addEventListener("keydown", (e) => {
+      const to = { ArrowRight: i + 1, ArrowLeft: i - 1, Home: 0, End: names.length - 1 }[e.key];
+      if (to === undefined) return;
+      e.preventDefault();
+      e.stopPropagation();
+      const next = names[(to + names.length) % names.length];
+      choose(next);
+      $(`${prefix}-${next}`).focus();
+    });
+  }
 }
+const PANES = ["source", "listing", "watch"];
+tabList("tab", ["run", "translate"], (tab) => set({ tab, tabChosenByError: false }));
+tabList("pane", PANES, (pane) => set({ pane }));
 
 installKeys();
 installApi();

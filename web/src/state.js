@@ -15,6 +15,7 @@ export const state = {
   error: null, // the worker's failure
   result: null, // the last run: {source, input, bits, stdout, stderr, status, model, stopped}
   tab: "run",
+  pane: "source", // the pane shown on a phone's width: source, listing or watch
   tabChosenByError: false, // the replay tab was shown for a translation's diagnostic
   step: 0, // the run after this many steps
   replay: 0, // the translation after this many events

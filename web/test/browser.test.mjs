@@ -679,7 +679,7 @@ describe("the page", () => {
       },
     },
     {
-      name: "a phone's width: one column, no horizontal scrolling, a usable editor",
+      name: "a phone's width: one column, the panes as tabs, no horizontal scrolling, a usable editor",
       src: NESTED,
       viewport: { width: 390, height: 844 },
       async check(page) {
@@ -689,6 +689,8 @@ describe("the page", () => {
         ]);
         assert.ok(scroll <= 390, `scrollWidth ${scroll}`);
         assert.ok(editor > 300, `editor ${editor} wide`);
+        await page.click("#pane-watch");
+        assert.deepEqual([await page.isVisible("#editor"), await page.isVisible("#stepper .stack")], [false, true]);
       },
     },
     {
