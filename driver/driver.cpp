@@ -113,6 +113,13 @@ constexpr const char* engines = "interp, fast, native";
 constexpr const char* engines = "interp, fast";
 #endif
 
+// The name of an option word without its dashes and its argument.
+std::string optionName(const std::string& word) {
+    const std::size_t from = word.find_first_not_of('-');
+    if (from == std::string::npos) return word;
+    return word.substr(from, word.find('=', from) - from);
+}
+
 }  // namespace
 
 int pelunkMain(int argc, char* argv[], bool lister) {
@@ -122,8 +129,9 @@ int pelunkMain(int argc, char* argv[], bool lister) {
     Options o;
     std::string why;
     if (!parseOptions(argc, argv, o, why)) return usageError(program, why);
-    for (const std::string& word : o.ignored)
-        std::fprintf(stderr, "%s: '%s' after the file name is ignored; options go before it\n", program, word.c_str());
+    for (const std::string& word : o.ignored)  // named as in the usage: '--trace=run' is 'trace'
+        std::fprintf(stderr, "%s: '%s' after the file name is ignored; options go before it\n", program,
+                     optionName(word).c_str());
     if (o.help) {
         printUsage(program, lister);
         return outputStatus(0);

@@ -217,12 +217,13 @@ TEST(CommandLine, UsageHelpAndVersion) {
     EXPECT_EQ(dash.status, 0);
 
     // Options after the file name: ignored, with a warning each; output and status as without.
-    const Outcome late = run(PELUNK_PROGRAM, {name, "--trace", "more", "-x"});
+    const Outcome late = run(PELUNK_PROGRAM, {name, "--trace", "more", "-x", "--max-steps=5"});
     EXPECT_EQ(late.out, "dash\n");
     EXPECT_EQ(late.status, 0);
     const std::string program = fs::path(PELUNK_PROGRAM).filename().string();
-    EXPECT_EQ(late.err, program + ": '--trace' after the file name is ignored; options go before it\n" + program +
-                            ": '-x' after the file name is ignored; options go before it\n");
+    EXPECT_EQ(late.err, program + ": 'trace' after the file name is ignored; options go before it\n" + program +
+                            ": 'x' after the file name is ignored; options go before it\n" + program +
+                            ": 'max-steps' after the file name is ignored; options go before it\n");
 
     // The lister's -t traces the translation, as its help says.
     const Outcome listed = run(PELUNK_LISTER, {"-t", name});
