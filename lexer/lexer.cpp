@@ -359,7 +359,6 @@ PlatInt NextToken() {
     return kind;
 }
 
-#ifdef PELUNK_RECOVERABLE
 void ResetLexer() {
     DoneLexAn();
     Token = 0;
@@ -374,4 +373,3 @@ void ResetLexer() {
     atEnd = false;
     taken = lastPos = lastEnd = backPos = 0;
 }
-#endif

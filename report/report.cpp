@@ -25,14 +25,10 @@ bool told = false;  // the diagnostic has been given to the recorder (Chyba tell
 // The end of the process with status, told to the recorder first.
 [[noreturn]] void end(int status) {
     DoneLexAn();
-#ifdef PELUNK_RECOVERABLE
+    if constexpr (!Recoverable) status = outputStatus(status);
     if (recorder != nullptr) recorder->finish(status);
-    throw ProcessEnd{status};
-#else
-    status = outputStatus(status);
-    if (recorder != nullptr) recorder->finish(status);
+    if constexpr (Recoverable) throw ProcessEnd{status};
     std::exit(status);
-#endif
 }
 
 }  // namespace
@@ -59,11 +55,9 @@ void Chyba(const char* id, const char* txt) {
 }
 
 void endAtStepLimit(long long steps) {
-#ifndef PELUNK_RECOVERABLE
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s: the run was stopped after %lld instructions (--max-steps)\n", ProgramName, steps);
-#else
-    (void)steps;
-#endif
+    if constexpr (!Recoverable) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s: the run was stopped after %lld instructions (--max-steps)\n", ProgramName, steps);
+    }
     end(StepLimitStatus);
 }

@@ -143,10 +143,8 @@ void Xvyrorstr() {
     }
 }
 
-#ifdef PELUNK_RECOVERABLE
 void ResetTranslator() {
     for (std::string& s : string) s.clear();
     ps = 0;
     depth = 0;
 }
-#endif
