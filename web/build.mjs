@@ -5,10 +5,14 @@
 //   node build.mjs [--out DIR] [--core DIR] [--examples DIR] [--single FILE]
 // By default: ../build/web/site and ../build/web/pelunk.html from the modules in
 // ../build/web/core (the web preset's).
-import { build } from "esbuild";
+// The npm packages are in the folder NODE_PATH names (web/CMakeLists.txt installs them there).
 import fs from "node:fs";
+import { createRequire } from "node:module";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+
+const { build } = createRequire(import.meta.url)("esbuild");
+const nodePaths = (process.env.NODE_PATH ?? "").split(path.delimiter).filter(Boolean);
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const arg = (name, otherwise) => {
@@ -50,6 +54,7 @@ await build({
   target: "es2022",
   outdir: out,
   plugins: [examplesPlugin],
+  nodePaths,
   logLevel: "warning",
 });
 for (const f of ["index.html", "style.css"]) fs.copyFileSync(path.join(here, f), path.join(out, f));
@@ -81,6 +86,7 @@ const classicWorker = await build({
   target: "es2022",
   write: false,
   define: { "import.meta.url": "self.location.href" },
+  nodePaths,
   logLevel: "warning",
 });
 const workerText = `self.PELUNK_CORE = {\n${modules}\n};\n${classicWorker.outputFiles[0].text}`;

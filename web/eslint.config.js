@@ -1,7 +1,12 @@
 // ESLint for the page (a browser and its worker) and the Node scripts beside it; the
 // layout is Prettier's (.prettierrc.json), so ESLint checks only what the code means.
-import js from "@eslint/js";
-import globals from "globals";
+// The packages are in the folder NODE_PATH names (web/CMakeLists.txt installs them there),
+// which only require reads.
+import { createRequire } from "node:module";
+
+const require = createRequire(import.meta.url);
+const js = require("@eslint/js");
+const globals = require("globals");
 
 export default [
   { ignores: ["node_modules/"] },
