@@ -694,6 +694,29 @@ describe("the page", () => {
       },
     },
     {
+      name: "a wide screen: nothing cut off in the code store, no listing text running into its line label",
+      src: "var a: integer;\nbegin\n  if a >= 0 then a := 1 else a := 2\nend.\n",
+      viewport: { width: 1920, height: 1000 },
+      async check(page) {
+        const overlaps = await page.$$eval(
+          "#listing .row",
+          (rows) =>
+            rows.filter(
+              (r) =>
+                r.querySelector(".note").getBoundingClientRect().right >
+                r.querySelector(".line").getBoundingClientRect().left,
+            ).length,
+        );
+        assert.equal(overlaps, 0);
+        await page.click("#tab-translate");
+        const events = await page.evaluate(() => window.pelunk.run({ source: window.pelunk.view().source }));
+        const translation = events.events.filter((e) => !["pelunk", "grammar"].includes(e.ev) && !e.phase);
+        await page.locator("#replay .slider").fill(String(translation.findIndex((e) => e.ev === "patch") + 1));
+        const clipped = await page.$eval("#replay .code-box", (box) => box.scrollWidth > box.clientWidth);
+        assert.equal(clipped, false);
+      },
+    },
+    {
       name: "a laptop's screen: the source and the stack side by side",
       src: NESTED,
       viewport: { width: 1366, height: 768 },
