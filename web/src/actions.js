@@ -9,7 +9,7 @@ import { nextStatement, out, over, statementOnLine, toStart } from "./statements
 // another, from 1 to MAX_EVENTS_MOST.
 const MAX_EVENTS_MOST = 5000000;
 const asked = Number(new URLSearchParams(location.search).get("max-events"));
-export const MAX_EVENTS = Number.isInteger(asked) && asked >= 1 ? Math.min(asked, MAX_EVENTS_MOST) : 1000000;
+const MAX_EVENTS = Number.isInteger(asked) && asked >= 1 ? Math.min(asked, MAX_EVENTS_MOST) : 1000000;
 
 // The worker: a module beside the page when served; in the one-file page, a classic
 // worker whose text is inlined.

@@ -121,10 +121,6 @@ export class Editor {
     return this.view.state.doc.lineAt(this.view.state.selection.main.head).number;
   }
 
-  text() {
-    return this.view.state.doc.toString();
-  }
-
   // marks: {diagnostic, executed, next, token: [from, to] character ranges or a line number
   // (a whole line), linked: [lines], scroll: where to show}.
   render(source, marks) {

@@ -9,7 +9,7 @@
 // A whole stack is the top cells of the latest steps at each depth, from a snapshot taken
 // every SNAPSHOT_EVERY steps; the memory likewise from its writes. No event text is kept.
 
-export const SNAPSHOT_EVERY = 1024;
+const SNAPSHOT_EVERY = 1024;
 
 // What a stack cell holds, as bits of the `cell` column.
 export const REAL = 1; // a real (else an integer)

@@ -8,7 +8,7 @@ import { scrollNearest } from "./listing.js";
 import { box, controls, el, slider } from "./panes.js";
 
 // What the first r translation events had done.
-export function replayAt(events, r) {
+function replayAt(events, r) {
   const rules = [];
   const code = [];
   const symbols = new Map(); // address -> {name, type}
