@@ -89,9 +89,7 @@ void Print() {
     }
 }
 
-#ifdef PELUNK_RECOVERABLE
 void ResetCode() {
     for (Instr& in : p) in = Instr{};
     ic = 0;
 }
-#endif

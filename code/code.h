@@ -53,6 +53,4 @@ inline constexpr int ListingTextSize = 64;
 void ListingText(const Instr& in, char (&text)[ListingTextSize]);
 void Print();  // the listing of the store, up to its STOP
 
-#ifdef PELUNK_RECOVERABLE
-void ResetCode();
-#endif
+void ResetCode();  // the empty store, as at process start (a harness of many sources, fuzz/)

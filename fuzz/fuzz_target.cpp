@@ -43,6 +43,8 @@
 #include "vm/native/native.h"
 #endif
 
+static_assert(Recoverable, "the core of a harness is built with PELUNK_RECOVERABLE (report/report.h)");
+
 namespace {
 
 // Enough for any loop the fuzzer writes to show its effect, few enough for a fast input.

@@ -397,7 +397,6 @@ PlatInt NextToken() {
     return kind;
 }
 
-#ifdef PELUNK_RECOVERABLE
 void ResetLexer() {
     DoneLexAn();
     Token = 0;
@@ -410,4 +409,3 @@ void ResetLexer() {
     CisloRadku = 1;
     restart();
 }
-#endif

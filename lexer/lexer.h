@@ -59,6 +59,4 @@ PlatInt NextToken();
 void ChrPis(std::string& str, int c);  // appends c; the character 0 is not appended
 void StrSmaz(std::string& str);
 
-#ifdef PELUNK_RECOVERABLE
-void ResetLexer();  // back to the state at process start (the fuzz harness only)
-#endif
+void ResetLexer();  // back to the state at process start (a harness of many sources, fuzz/)

@@ -162,10 +162,8 @@ void Xvyrorstr() {
     }
 }
 
-#ifdef PELUNK_RECOVERABLE
 void ResetTranslator() {
     for (std::string& s : string) s.clear();
     ps = 0;
     depth = 0;
 }
-#endif

@@ -63,6 +63,4 @@ void Xidentifikator();
 void Intorreal(PrvekTab* tmp);
 void RetypeAll(PrvekTab* tmp, DruhId id);
 
-#ifdef PELUNK_RECOVERABLE
-void ResetTranslator();
-#endif
+void ResetTranslator();  // the strings and the nesting as at process start (fuzz/)

@@ -2,10 +2,14 @@
 // index.html, style.css, the core's browser modules and the examples into one folder.
 //   node build.mjs [--out DIR] [--core DIR] [--examples DIR]
 // By default: ../build/web/site from the modules in ../build/web/core (the web preset's).
-import { build } from "esbuild";
+// The npm packages are in the folder NODE_PATH names (web/CMakeLists.txt installs them there).
 import fs from "node:fs";
+import { createRequire } from "node:module";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+
+const { build } = createRequire(import.meta.url)("esbuild");
+const nodePaths = (process.env.NODE_PATH ?? "").split(path.delimiter).filter(Boolean);
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const arg = (name, otherwise) => {
@@ -45,6 +49,7 @@ await build({
   target: "es2022",
   outdir: out,
   plugins: [examplesPlugin],
+  nodePaths,
   logLevel: "warning",
 });
 for (const f of ["index.html", "style.css"]) fs.copyFileSync(path.join(here, f), path.join(out, f));
