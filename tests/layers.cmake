@@ -3,7 +3,7 @@
 # members of one layer are joined by "|" and may not include each other. A member is a
 # folder or a single file; a file belongs to the longest member its path lies in, so
 # "vm/fast" and "vm/run.cpp" take their files out of "vm".
-# Run: cmake -DROOT=<source dir> "-DLAYERS=base;lexer;...;translator|vm;vm/fast;...;driver" -P layers.cmake
+# Run: cmake -DROOT=<source dir> "-DLAYERS=base;lexer;...;translator|vm;vm/fast;...;recorders;driver" -P layers.cmake
 cmake_minimum_required(VERSION 3.25)
 
 get_filename_component(ROOT "${ROOT}" ABSOLUTE)

@@ -37,11 +37,9 @@ void badCode() { chyba("Chybny kod", 0); }
 
 void stepLimitReached() { endAtStepLimit(StepLimit); }
 
-#ifdef PELUNK_RECOVERABLE
 void ResetVm() {
     for (cislo& c : z) c = cislo{};
     for (cislo& c : m) c = cislo{};
     v = -1;
     limitSteps(-1);
 }
-#endif
