@@ -363,6 +363,7 @@ struct FactGen {
     std::string out;
     int depth = 0;
     long long limit = 0;  // the bound of the loop around, when it is a constant, else 0
+    bool reads = false;   // integers read inside the loops too, on both sides of native code's read bounds
 
     int pick(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
     template <typename T, std::size_t N>
@@ -386,7 +387,7 @@ struct FactGen {
         const std::string x = from(reals);
         const std::string y = from(reals);
         const std::string i = depth >= 2 && pick(2) == 0 ? "j" : "i";
-        switch (pick(22)) {
+        switch (pick(reads ? 24 : 22)) {
         case 0: return a + " := " + a + " + " + from(steps);
         case 1: return a + " := i * " + nearFactor(edge) + (pick(2) == 0 ? "" : " + " + b);
         case 2: return a + " := i + " + nearBase(edge);
@@ -416,6 +417,8 @@ struct FactGen {
             return "if i <= " + num(limit / 2) + " then " + a + " := i * " + nearFactor(edge / 2) + " else " + a +
                    " := i + " + nearBase(edge);
         case 20: return x + " := " + x + " * " + x + " + " + from(reals0);  // infinite, then NaN below
+        case 22: return pick(2) == 0 ? "read(a)" : "read(d, b)";
+        case 23: return "if a < 300 then m := a";  // the inner bound changes between its loop's entries
         default: return y + " := " + y + " * " + x + " + " + from(reals0);
         }
     }
@@ -458,7 +461,15 @@ struct FactGen {
     std::string input() {
         static const char* const outer[] = {"0", "1", "5", "200", "700", "-3", "abc", "2047"};
         static const char* const inner[] = {"0", "1", "5", "20", "60", "-3"};
-        return std::string(from(outer)) + " " + from(inner) + "\n";
+        if (!reads) return std::string(from(outer)) + " " + from(inner) + "\n";
+        // Next to the bounds native code may assume of what it reads (256, 2048, 16384, ...).
+        static const char* const bounds[] = {"255",  "256",   "257",   "2047", "2048",
+                                             "2049", "16383", "16385", "-257", "7"};
+        static const char* const later[] = {"3",   "255",      "257",      "2049",       "-300",
+                                            "abc", "16777215", "16777217", "2147483647", "-16777215"};
+        std::string in = std::string(from(bounds)) + " " + from(inner);
+        for (int k = pick(8); k > 0; --k) in += std::string(" ") + from(later);
+        return in + "\n";
     }
 };
 
@@ -588,6 +599,48 @@ TEST_F(Differential, FactProgramsRunAlike) {
         if (expectAlike(src, gen.input(), "fact seed " + std::to_string(seed))) ++completed;
     }
     EXPECT_GT(completed, Cases / 4);
+}
+
+// The same with integers read inside the loops and near the bounds native code compiles a
+// second version for: every read beyond the bound must go on in the guarded version.
+TEST_F(Differential, ReadBoundProgramsRunAlike) {
+    constexpr int Cases = 300;
+    int completed = 0;
+    for (std::uint32_t seed = 1; seed <= Cases && !HasFailure(); ++seed) {
+        FactGen gen;
+        gen.reads = true;
+        gen.rng.seed(seed * 3266489917u + PELUNK_INT_BITS);
+        const std::string src = gen.source();
+        if (expectAlike(src, gen.input(), "read seed " + std::to_string(seed))) ++completed;
+    }
+    EXPECT_GT(completed, Cases / 8);
+}
+
+// Read integers just inside and just beyond the bounds native code assumes of them, where
+// going on without the guards would round otherwise: one bound for the whole run, bounds
+// read anew before each entry of a loop, a nested loop whose inner bound is read.
+TEST_F(Differential, ReadBoundEdgesRunAlike) {
+    struct Case {
+        const char* body;
+        std::vector<const char*> inputs;
+    };
+    const Case cases[] = {
+        {"read(n); for i := 1 to 3 do a := n * 100 + i; writeln(a)",
+         {"131072", "131073", "200000", "-200000", "16777215", "2147483647", "abc"}},
+        {"read(n, m); for i := 1 to 3 do a := n * m + i; writeln(a)",
+         {"2048 2048", "4097 4099", "2049 8191", "-4097 4099", "255 257", "16385 3"}},
+        {"for i := 1 to 4 do begin read(n); for j := 1 to 3 do a := n * 50 + j; writeln(a) end",
+         {"1 2 400000 5", "400000 3 3 3", "335544 335545 3 2", "7 abc"}},
+        {"read(n, m); for i := 1 to n do begin for j := m - 2 to m do a := i * m + j; read(m) end; writeln(a, ' ', m)",
+         {"3 5 7 9", "3 2049 4099 4097", "2 16777215 1", "4 100000 200000 300000 1"}},
+        {"read(n); a := n - 3; for i := a to n do b := i + 16777000; writeln(b)",
+         {"16777214", "16777215", "300", "-16777215"}},
+    };
+    for (const Case& c : cases) {
+        const std::string src =
+            std::string("var n, m, i, j, a, b: integer;\nbegin\na := 0; b := 0;\n") + c.body + "\nend.\n";
+        for (const char* in : c.inputs) expectAlike(src, std::string(in) + "\n", c.body);
+    }
 }
 
 }  // namespace

@@ -183,6 +183,8 @@ void narrow(Fact& l, bool lWhole, Fact& r, bool rWhole, Relation rel) {
 
 class Analysis {
 public:
+    explicit Analysis(double readBound) : readBound_(readBound) {}
+
     std::vector<OpFacts> run() {
         std::vector<OpFacts> facts(static_cast<std::size_t>(opCount), OpFacts{anyReal(), anyReal(), anyReal()});
         if (!prepare()) return facts;
@@ -194,6 +196,7 @@ public:
     }
 
 private:
+    double readBound_;         // > 0: what an integer read is taken to be within
     std::vector<int> slotOf_;  // per key * 2 + type: the slot, or -1
     int slots_ = 0;
     std::vector<int> slotType_;     // per slot: 0 integer, 1 real
@@ -383,7 +386,11 @@ private:
                 live = false;
                 break;
             case OpJumpIfZero: jumpWith(now_); break;
-            case OpReadInt: write(o.dst, 0, anyInt()); break;
+            case OpReadInt:
+                write(o.dst, 0,
+                      readBound_ > 0 ? Fact{std::max(-readBound_, IntMin), std::min(readBound_, IntMax), false}
+                                     : anyInt());
+                break;
             case OpReadReal: write(o.dst, 1, anyReal()); break;
             case OpStop:
             case OpOverflow:
@@ -411,7 +418,7 @@ int cellKey(const cislo* c) {
     return -1;
 }
 
-std::vector<OpFacts> analyse() { return Analysis().run(); }
+std::vector<OpFacts> analyse(double readBound) { return Analysis(readBound).run(); }
 
 bool integerExact(int op, const Fact& l, const Fact& r) {
     double lo = 0;

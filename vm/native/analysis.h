@@ -30,8 +30,10 @@ struct OpFacts {
 };
 
 // The facts before every operation of ops[0..opCount), the fixed point of the rules; all
-// unknown when the analysis cannot be sure of anything.
-std::vector<OpFacts> analyse();
+// unknown when the analysis cannot be sure of anything. With readBound > 0 every integer
+// read is taken to lie within [-readBound, readBound]: facts that hold only for code that
+// checks this after each read and leaves for code compiled without it when it fails.
+std::vector<OpFacts> analyse(double readBound = 0);
 
 // Whether the integer instruction for l op r (Plus, Minus, Times) gives what the single-
 // precision road gives, with no check: operands and exact result within 2^24 (16 bits:

@@ -53,6 +53,8 @@ namespace {
 
 constexpr bool Narrow = PELUNK_INT_BITS == 16;
 constexpr std::int64_t Lim = 0x1000000;  // 2^24: every integer up to it converts exactly
+// The bounds on integer reads native code may compile a second version for.
+constexpr int ReadBounds[] = {0xfffffe, 0x100000, 0x20000, 0x4000, 0x800, 0x100};
 
 bool within24(std::int64_t x) { return x >= -Lim && x <= Lim; }
 
@@ -141,23 +143,22 @@ public:
     Compiler(void* buffer, std::size_t size) : CodeGenerator(size, buffer) { setDefaultJmpNEAR(true); }
 
     std::size_t compile() {
-        facts_ = analyse();
         const char* explain = std::getenv("PELUNK_NATIVE_EXPLAIN");
         explain_ = explain != nullptr && explain[0] == '1';
+        facts_[Guarded] = analyse();
+        readBound_ = chooseReadBound();
         chooseHomes();
-        at_.resize(static_cast<std::size_t>(opCount) + 1);
+        for (std::vector<Xbyak::Label>& starts : at_)
+            starts.resize(static_cast<std::size_t>(opCount) + 1);  // never moved
         prologue();
-        for (int i = 0; i < opCount; ++i) {
-            L(at_[static_cast<std::size_t>(i)]);
-            operation(i);
-            if (explain_) explainOperation(i);
+        if (readBound_ > 0) {
+            if (explain_)
+                std::fprintf(stderr, "native while every integer read lies within [-%d, %d]:\n", readBound_,
+                             readBound_);
+            emitVersion(Bounded);
+            if (explain_) std::fprintf(stderr, "native after an integer read beyond it:\n");
         }
-        L(at_[static_cast<std::size_t>(opCount)]);  // falling off the operations: never emitted so
-        jmp(end(EndBadCode));
-        for (std::size_t c = 0; c < cold_.size(); ++c) {
-            const std::function<void()> stub = std::move(cold_[c]);  // a stub may add more
-            stub();
-        }
+        emitVersion(Guarded);
         leave();
         for (int e = 0; e < EndCount; ++e) {
             if (!ends_[e].used) continue;
@@ -176,12 +177,19 @@ public:
 
 private:
     static constexpr int EndCount = 5;
+    // The versions of the code: Guarded holds for every run; Bounded, emitted first where
+    // it leaves out more checks, assumes every integer read within [-readBound_, readBound_]
+    // and checks that after each read, going on in Guarded right after the read when it
+    // fails. Both keep every cell in the same home, so the state at an operation's start
+    // is the same in either.
+    enum Version { Guarded, Bounded, Versions };
+
     struct End {
         Xbyak::Label label;
         bool used = false;
     };
 
-    std::vector<Xbyak::Label> at_;  // the first instruction of each operation
+    std::vector<Xbyak::Label> at_[Versions];  // the first instruction of each operation
     // The labels of the code inside operations and of its cold stubs. A deque, since it
     // never moves what it holds: stubs (lambdas in cold_) capture references to their
     // labels, which must stay valid while more labels are made.
@@ -191,16 +199,91 @@ private:
     End ends_[EndCount];
     Xbyak::Label leave_;
     Place homes_[Keys][2]{};
-    std::vector<OpFacts> facts_;  // what the analysis proved before each operation
-    bool explain_ = false;        // PELUNK_NATIVE_EXPLAIN=1: each check on stderr
-    std::string notes_;           // the checks of the operation being emitted
+    std::vector<OpFacts> facts_[Versions];  // what the analysis proved before each operation
+    int version_ = Guarded;                 // the version being emitted
+    int readBound_ = 0;                     // > 0: the bound Bounded assumes
+    bool explain_ = false;                  // PELUNK_NATIVE_EXPLAIN=1: each check on stderr
+    std::string notes_;                     // the checks of the operation being emitted
     int usedGpr_ = 0;
     int usedSse_ = 0;
     const Xbyak::Reg64 base_ = r15;
 
     // --- Bookkeeping ---
 
-    const OpFacts& known(const FastOp& o) const { return facts_[static_cast<std::size_t>(&o - ops)]; }
+    const OpFacts& known(const FastOp& o) const { return facts_[version_][static_cast<std::size_t>(&o - ops)]; }
+
+    // One version of the operations with its cold stubs, which jump back into it.
+    void emitVersion(int v) {
+        version_ = v;
+        std::vector<Xbyak::Label>& starts = at_[v];
+        for (int i = 0; i < opCount; ++i) {
+            L(starts[static_cast<std::size_t>(i)]);
+            operation(i);
+            if (explain_) explainOperation(i);
+        }
+        L(starts[static_cast<std::size_t>(opCount)]);  // falling off the operations: never emitted so
+        jmp(end(EndBadCode));
+        for (std::size_t c = 0; c < cold_.size(); ++c) {
+            const std::function<void()> stub = std::move(cold_[c]);  // a stub may add more
+            stub();
+        }
+        cold_.clear();
+    }
+
+    // The bound on integer reads under which the most integer guards inside loops are left
+    // out (a larger bound where two are alike); 0 where no bound leaves out more than the
+    // facts that hold for every run, or nothing is read.
+    int chooseReadBound() {
+        if (std::none_of(ops, ops + opCount, [](const FastOp& o) { return o.code == OpReadInt; })) return 0;
+        const std::vector<int> depth = loopDepths();
+        auto score = [&](const std::vector<OpFacts>& facts) {
+            std::int64_t left = 0;
+            for (int i = 0; i < opCount; ++i)
+                left += guardsLeftOut(ops[i], facts[static_cast<std::size_t>(i)]) *
+                        weightAt(depth[static_cast<std::size_t>(i)]);
+            return left;
+        };
+        std::int64_t best = score(facts_[Guarded]);
+        int bound = 0;
+        for (const int candidate : ReadBounds) {
+            std::vector<OpFacts> facts = analyse(candidate);
+            const std::int64_t got = score(facts);
+            if (got > best) {
+                best = got;
+                bound = candidate;
+                facts_[Bounded] = std::move(facts);
+            }
+        }
+        return bound;
+    }
+
+    // How many of the guards of an integer operation (range guards, a comparison through
+    // single precision) the facts leave out.
+    static int guardsLeftOut(const FastOp& o, const OpFacts& f) {
+        if (o.code == OpAddII || o.code == OpSubII || o.code == OpMulII)
+            return integerExact(operatorOf(o.code), f.a, f.b) ? 1 : 0;
+        if (o.code == OpStepJump) return stepGuarded(f.dst, o.aux) ? 0 : 1;
+        if (o.code == OpMoveInt) return f.a.small() ? 1 : 0;
+        if (isBranch(o.code) && typesOf(o.code) == 0) return f.a.small() || f.b.small() ? 1 : 0;
+        return 0;
+    }
+
+    // Loop depth by backward jumps.
+    static std::vector<int> loopDepths() {
+        std::vector<int> depth(static_cast<std::size_t>(opCount), 0);
+        for (int i = 0; i < opCount; ++i) {
+            if (!shapeOf(ops[i].code).jumps) continue;
+            if (ops[i].jump == nullptr) throw Refused{};
+            const int t = static_cast<int>(ops[i].jump - ops);
+            if (t < 0 || t >= opCount) throw Refused{};
+            if (t > i) continue;  // forward: no loop
+            for (int k = t; k <= i; ++k) ++depth[static_cast<std::size_t>(k)];
+        }
+        return depth;
+    }
+
+    // Each level of loop multiplies a use's weight by 16.
+    static std::int64_t weightAt(int depth) { return std::int64_t{1} << (4 * std::min(depth, 8)); }
 
     // A check the code keeps or leaves out, and why, for PELUNK_NATIVE_EXPLAIN.
     void note(const char* check, bool kept, const char* reason, const Fact& f) {
@@ -218,7 +301,7 @@ private:
     }
 
     Xbyak::Label& newLabel() { return labels_.emplace_back(); }
-    Xbyak::Label& label(const FastOp* target) { return at_[static_cast<std::size_t>(target - ops)]; }
+    Xbyak::Label& label(const FastOp* target) { return at_[version_][static_cast<std::size_t>(target - ops)]; }
     Xbyak::Label& end(NativeEnd e) {
         End& x = ends_[-e - 1];
         x.used = true;
@@ -227,21 +310,13 @@ private:
     Xbyak::Label& literal(std::int32_t bits) { return literals_[bits]; }
     void cold(std::function<void()> stub) { cold_.push_back(std::move(stub)); }
 
-    // Loop depth by backward jumps; each level multiplies a use's weight by 16.
+    // The cells used most, uses inside loops weighing more, get the registers.
     void chooseHomes() {
-        std::vector<int> depth(static_cast<std::size_t>(opCount), 0);
-        for (int i = 0; i < opCount; ++i) {
-            if (!shapeOf(ops[i].code).jumps) continue;
-            if (ops[i].jump == nullptr) throw Refused{};
-            const int t = static_cast<int>(ops[i].jump - ops);
-            if (t < 0 || t >= opCount) throw Refused{};
-            if (t > i) continue;  // forward: no loop
-            for (int k = t; k <= i; ++k) ++depth[static_cast<std::size_t>(k)];
-        }
+        const std::vector<int> depth = loopDepths();
         std::int64_t uses[Keys][2] = {};
         for (int i = 0; i < opCount; ++i) {
             const Uses operands = operandsOf(ops[i]);
-            const std::int64_t weight = std::int64_t{1} << (4 * std::min(depth[static_cast<std::size_t>(i)], 8));
+            const std::int64_t weight = weightAt(depth[static_cast<std::size_t>(i)]);
             for (int k = 0; k < operands.count; ++k) {
                 const int key = keyOf(operands.list[k].cell);
                 if (key >= 0) uses[key][operands.list[k].typ] += weight;
@@ -1006,6 +1081,10 @@ private:
         restoreCallerSaved();
         if (h.kind == Place::Gpr) loadInt(Xbyak::Reg32(h.reg), cellPlace);
         else if (h.kind == Place::Sse) loadReal(Xbyak::Xmm(h.reg), cellPlace);
+        if (version_ == Bounded && typ == 0) {  // beyond the bound: on in Guarded
+            const Xbyak::Reg32 x = inRegister(h, eax);
+            guardRange(x, -readBound_, readBound_, at_[Guarded][static_cast<std::size_t>(&o - ops) + 1]);
+        }
     }
 
     // Stop: the index of the operation, for RunCompiled. Translated code stops with an empty
