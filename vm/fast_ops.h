@@ -50,7 +50,22 @@ inline constexpr int FastSize = 2 * CodeSize + 2;
 extern FastOp ops[FastSize];
 extern int opCount;
 
-// Runs the decoded operations from the first. Returns null after the STOP; where the fast
-// path counts steps (Recoverable, report/report.h), the operation opening the group that
-// the steps left cannot pay for, with nothing of that group run and every output written.
-const FastOp* RunDecoded();
+// Runs the decoded operations from `from` (ops, or where the last slice ended). Returns
+// null after the STOP; where the fast path counts steps (Recoverable, report/report.h), the
+// operation opening the group that the steps left cannot pay for, with nothing of that
+// group run and every output written; in slices (Sliced), the operation that the slice's
+// last jump reached, with SliceOver set, for the next call to go on from.
+const FastOp* RunDecoded(const FastOp* from);
+
+// Under WebAssembly the run goes in slices of SliceJumps jumps, each a call of RunDecoded:
+// the engine starts a function in its baseline code and gives it optimised code only from
+// a later call on (it cannot swap the code of a loop that is running), so a whole run in
+// one call would stay in baseline code. Natively the run is one call, and jumps count
+// nothing.
+#ifdef __EMSCRIPTEN__
+inline constexpr bool Sliced = true;
+#else
+inline constexpr bool Sliced = false;
+#endif
+inline constexpr int SliceJumps = 1 << 16;
+extern bool SliceOver;  // the last call of RunDecoded ended with its slice
