@@ -1,6 +1,6 @@
 // Run: the one place that knows every loop and hands the run from one to the other.
 #include "base/recorder.h"
-#include "vm/fast_ops.h"
+#include "vm/fast/fast_ops.h"
 #include "vm/vm.h"
 
 #if PELUNK_NATIVE
@@ -28,7 +28,7 @@ void Run() {
 #endif
     // The fuzz build counts steps in the fast path too, a group at a time; the group it
     // cannot pay for runs in the plain loop, from a stack z that is exactly the plain loop's.
-    // Under WebAssembly the fast path runs in slices, a call each (vm/fast_ops.h).
+    // Under WebAssembly the fast path runs in slices, a call each (vm/fast/fast_ops.h).
     const FastOp* rest = RunDecoded(ops);
     if constexpr (Sliced)
         while (rest != nullptr && SliceOver) rest = RunDecoded(rest);

@@ -17,7 +17,7 @@ import { isatty } from "node:tty";
 
 // V8 runs each function first in its baseline code and optimises what runs long, from the
 // function's next call on; the machine's run comes back to its caller every 65536 jumps
-// (vm/fast_ops.h, Sliced), so a long run reaches optimised code while a short one never
+// (vm/fast/fast_ops.h, Sliced), so a long run reaches optimised code while a short one never
 // waits for the optimising compiler.
 
 const require = createRequire(import.meta.url);
