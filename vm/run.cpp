@@ -28,7 +28,7 @@ void Run() {
 #endif
     // The fuzz build counts steps in the fast path too, a group at a time; the group it
     // cannot pay for runs in the plain loop, from a stack z that is exactly the plain loop's.
-    // Under WebAssembly the fast path runs in slices, a call each (vm/fast/fast_ops.h).
+    // Under WebAssembly the fast path runs in slices, a call each (Sliced, vm/machine.h).
     const FastOp* rest = RunDecoded(ops);
     if constexpr (Sliced)
         while (rest != nullptr && SliceOver) rest = RunDecoded(rest);

@@ -128,15 +128,6 @@ extern int opCount;
 // last jump reached, with SliceOver set, for the next call to go on from.
 const FastOp* RunDecoded(const FastOp* from);
 
-// Under WebAssembly the run goes in slices of SliceJumps jumps, each a call of RunDecoded:
-// the engine starts a function in its baseline code and gives it optimised code only from
-// a later call on (it cannot swap the code of a loop that is running), so a whole run in
-// one call would stay in baseline code. Natively the run is one call, and jumps count
-// nothing.
-#ifdef __EMSCRIPTEN__
-inline constexpr bool Sliced = true;
-#else
-inline constexpr bool Sliced = false;
-#endif
+// In slices (Sliced, vm/machine.h), a slice of the fast path takes SliceJumps jumps.
 inline constexpr int SliceJumps = 1 << 16;
 extern bool SliceOver;  // the last call of RunDecoded ended with its slice

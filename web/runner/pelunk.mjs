@@ -16,8 +16,8 @@ import { createRequire } from "node:module";
 import { isatty } from "node:tty";
 
 // V8 runs each function first in its baseline code and optimises what runs long, from the
-// function's next call on; the machine's run comes back to its caller every 65536 jumps
-// (vm/fast/fast_ops.h, Sliced), so a long run reaches optimised code while a short one never
+// function's next call on; the machine's loops come back to their caller every so often
+// (Sliced, vm/machine.h), so a long run reaches optimised code while a short one never
 // waits for the optimising compiler.
 
 const require = createRequire(import.meta.url);
