@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "check/program_generator.h"
 #include "driver/options.h"
 #include "tests/files.h"
-#include "tests/program_generator.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;

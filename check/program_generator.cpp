@@ -1,7 +1,7 @@
 // The generator behind the differential test and the grammar fuzzers. A rough count of the
 // instructions each construct emits keeps most sources inside the store; with bounded
 // loops every loop runs a handful of times, so a case runs in well under a millisecond.
-#include "tests/program_generator.h"
+#include "check/program_generator.h"
 
 #include <vector>
 

@@ -1,0 +1,16 @@
+// What a difference between pelunk's run and the other's is, as a student meets it.
+#pragma once
+#include <string>
+
+#include "check/sandbox.h"
+
+// In the order a difference is classified: the first that applies.
+enum class Class { Agree, TimeOut, Flood, Crash, NothingPrinted, WrongDiagnostic, WrongOutput, WrongStatus };
+
+struct Verdict {
+    Class kind = Class::Agree;
+    std::string detail;  // one line: the first differing line, the signal, the statuses
+};
+
+Verdict compare(const RunResult& reference, const RunResult& other, const Limits& limits);
+const char* className(Class kind);
