@@ -2,6 +2,8 @@
 #include "check/compare.h"
 
 #include <cstring>
+#include <nlohmann/json.hpp>
+#include <utility>
 
 namespace {
 
@@ -27,6 +29,33 @@ std::string shown(const std::string& line, bool present) {
 }
 
 }  // namespace
+
+std::string decisionsOf(const RunResult& reference) {
+    static const std::pair<const char*, const char*> described[] = {
+        {"crlf", "CR LF line ends"},
+        {"long-identifier", "an identifier longer than 2047 characters"},
+        {"long-string", "a string longer than 254 characters"},
+        {"literal-wrap", "an integer literal beyond the width"},
+        {"integer-wrap", "an integer result beyond 32 bits"},
+        {"nan-infinity", "NaN or an infinity"},
+        {"nesting-limit", "the nesting limit"},
+        {"line-wrap", "line numbers past 32767"},
+        {"directory-source", "a directory as the source"}};
+    std::string all;
+    for (std::size_t at = reference.err.find("\"decision\""); at != std::string::npos;
+         at = reference.err.find("\"decision\"", at + 1)) {
+        const std::size_t from = reference.err.rfind('\n', at) + 1;  // npos + 1 is 0
+        const std::size_t end = reference.err.find('\n', at);
+        const auto event = nlohmann::json::parse(reference.err.substr(from, end - from), nullptr, false);
+        if (event.is_discarded() || event.value("ev", "") != "decision") continue;
+        const std::string kind = event.value("kind", "");
+        std::string text = kind;
+        for (const auto& [name, description] : described)
+            if (kind == name) text = description;
+        all += (all.empty() ? "" : ", ") + text;
+    }
+    return all;
+}
 
 const char* className(Class kind) {
     switch (kind) {

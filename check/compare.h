@@ -14,3 +14,7 @@ struct Verdict {
 
 Verdict compare(const RunResult& reference, const RunResult& other, const Limits& limits);
 const char* className(Class kind);
+
+// The decisions of its own that pelunk's run relied on, read from the events it wrote to
+// standard error (--events=-): their descriptions, joined by ", "; "" for none.
+std::string decisionsOf(const RunResult& reference);

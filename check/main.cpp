@@ -19,6 +19,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "check/cases.h"
@@ -56,10 +57,12 @@ struct Settings {
     unsigned jobs = 0;
     bool json = false;
     bool strict = false;
+    bool skipDecided = false;
     double shrinkSeconds = 5;
     std::string report;
     std::string junit;
     std::string classFile;
+    std::string saveCases;
 };
 
 void usage() {
@@ -84,10 +87,12 @@ void usage() {
         "      --jobs=N           runs at once (default: the machine's cores)\n"
         "      --shrink-time=S    seconds spent shrinking one difference (default 5; 0: none)\n"
         "      --strict           count differences where pelunk decided as failures\n"
+        "      --skip-decided     leave out generated programs where pelunk decided\n"
         "      --json             print the whole report as JSON instead of text\n"
         "      --report=FILE      also write the report as one HTML page\n"
         "      --junit=FILE       also write the report as JUnit XML\n"
         "      --class=FILE       check every submission of FILE (lines 'NAME COMMAND...')\n"
+        "      --save-cases=DIR   write the cases into the new folder DIR and exit\n"
         "  -h, --help             show this help and exit\n"
         "  -V, --version          show the version and exit\n"
         "\n"
@@ -167,9 +172,9 @@ std::vector<Submission> readClass(const std::string& file) {
 
 Settings parse(int argc, char** argv) {
     Settings s;
-    static const char* const valued[] = {"only",   "count",       "seed",       "bits",   "pelunk",
-                                         "corpus", "timeout",     "max-output", "memory", "sandbox",
-                                         "jobs",   "shrink-time", "report",     "junit",  "class"};
+    static const char* const valued[] = {"only",    "count",      "seed",       "bits",    "pelunk", "corpus",
+                                         "timeout", "max-output", "memory",     "sandbox", "jobs",   "shrink-time",
+                                         "report",  "junit",      "save-cases", "class"};
     int i = 1;
     for (; i < argc; ++i) {
         std::string arg = argv[i];
@@ -203,6 +208,7 @@ Settings parse(int argc, char** argv) {
         }
         if (name == "json") s.json = true;
         else if (name == "strict") s.strict = true;
+        else if (name == "skip-decided") s.skipDecided = true;
         else if (name == "only") {
             std::stringstream list(value);
             for (std::string t; std::getline(list, t, ',');) {
@@ -230,6 +236,7 @@ Settings parse(int argc, char** argv) {
         else if (name == "report") s.report = value;
         else if (name == "junit") s.junit = value;
         else if (name == "class") s.classFile = value;
+        else if (name == "save-cases") s.saveCases = value;
         else usageError("unknown option '" + arg + "'");
     }
     std::vector<std::string> command(argv + i, argv + argc);
@@ -237,7 +244,7 @@ Settings parse(int argc, char** argv) {
         if (!command.empty()) usageError("--class takes the commands from its file, not after '--'");
         s.submissions = readClass(s.classFile);
     } else if (command.empty()) {
-        usageError("no COMMAND to check");
+        if (s.saveCases.empty()) usageError("no COMMAND to check");
     } else {
         s.submissions.push_back({joinedWords(command), command});
     }
@@ -313,6 +320,29 @@ struct Checker {
     }
 };
 
+// Each case as <n>.pas and <n>.in in a new folder, numbered in the order they run.
+bool saveCases(const std::vector<Case>& cases, const std::string& dir, std::string& error) {
+    std::error_code ec;
+    if (!fs::create_directory(dir, ec)) {
+        error = "cannot make the new folder " + dir + (ec ? ": " + ec.message() : ": it exists");
+        return false;
+    }
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        char stem[32];
+        std::snprintf(stem, sizeof stem, "/%06zu", i);
+        for (const auto& [ext, text] : {std::pair{".pas", &cases[i].source}, std::pair{".in", &cases[i].input}}) {
+            const std::string path = dir + stem + ext;
+            std::FILE* f = std::fopen(path.c_str(), "wbx");
+            const bool ok = f != nullptr && std::fwrite(text->data(), 1, text->size(), f) == text->size();
+            if (f == nullptr || std::fclose(f) != 0 || !ok) {
+                error = "cannot write " + path;
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 bool usable(const RunResult& ref) { return !ref.failed && !ref.timedOut && !ref.flooded && ref.signal == 0; }
 
 }  // namespace
@@ -341,7 +371,9 @@ int main(int argc, char** argv) {
                                     ? (selfDir() / (settings.bits == 16 ? "pelunk16" : "pelunk")).string()
                                     : absolute(settings.pelunk, true);
     if (access(program.c_str(), X_OK) != 0) fail("no reference program " + program + " (see --pelunk)");
-    checker.reference = {program};
+    // The events give the decisions the reference relied on; every step is left out.
+    checker.reference = {program, "--events=-", "--max-events=0"};
+    checker.referenceLimits.errorKept = std::size_t{1} << 26;
     checker.referenceLimits.seconds = ReferenceSeconds;
     checker.referenceLimits.output = settings.maxOutput;
     checker.limits.output = settings.maxOutput;
@@ -368,23 +400,33 @@ int main(int argc, char** argv) {
         cases.push_back(generatedCase(settings.seed, n));
     for (unsigned n = 0; n < settings.count && wanted("faulty"); ++n) cases.push_back(faultyCase(settings.seed, n));
 
+    if (!settings.saveCases.empty()) {
+        if (!saveCases(cases, settings.saveCases, error)) fail(error);
+        return 0;
+    }
+
     const std::size_t people = settings.submissions.size();
     std::vector<RunResult> refs(cases.size());
     std::vector<std::vector<RunResult>> others(people, std::vector<RunResult>(cases.size()));
     std::vector<std::vector<Verdict>> verdicts(people, std::vector<Verdict>(cases.size()));
+    std::vector<std::string> decided(cases.size());
+    std::vector<char> skipped(cases.size());
     {
         Progress progress(cases.size() * (people + 1));
         parallel(cases.size(), settings.jobs, [&](std::size_t i) {
             refs[i] = checker.runReference(cases[i]);
             progress.step();
         });
-        for (std::size_t i = 0; i < cases.size(); ++i)
+        for (std::size_t i = 0; i < cases.size(); ++i) {
             if (refs[i].failed) fail("pelunk could not be run on " + cases[i].name + ": " + refs[i].err);
+            decided[i] = decisionsOf(refs[i]);
+            skipped[i] =
+                !usable(refs[i]) || (settings.skipDecided && cases[i].origin != Origin::Corpus && !decided[i].empty());
+        }
         parallel(cases.size() * people, settings.jobs, [&](std::size_t k) {
             const std::size_t p = k / cases.size();
             const std::size_t i = k % cases.size();
-            if (usable(refs[i]))
-                verdicts[p][i] = checker.judge(settings.submissions[p], cases[i], refs[i], others[p][i]);
+            if (!skipped[i]) verdicts[p][i] = checker.judge(settings.submissions[p], cases[i], refs[i], others[p][i]);
             progress.step();
         });
     }
@@ -406,21 +448,23 @@ int main(int argc, char** argv) {
         r.seed = settings.seed;
         r.isolation = isolation;
         r.strict = settings.strict;
-        std::map<std::pair<std::string, Class>, std::size_t> first;
+        std::map<std::tuple<std::string, Class, std::string>, std::size_t> first;
         for (const std::string& t : topics())
             if (wanted(t) && std::any_of(cases.begin(), cases.end(), [&](const Case& c) { return c.topic == t; }))
                 r.topics.push_back({t});
         for (std::size_t i = 0; i < cases.size(); ++i) {
+            if (skipped[i]) continue;
             const Verdict& v = verdicts[p][i];
-            r.cases.push_back({cases[i].name, cases[i].topic, v, "", others[p][i].seconds});
+            r.cases.push_back({cases[i].name, cases[i].topic, v, decided[i], others[p][i].seconds});
             TopicCount& count = *std::find_if(r.topics.begin(), r.topics.end(),
                                               [&](const TopicCount& t) { return t.topic == cases[i].topic; });
             if (v.kind == Class::Agree) {
                 ++count.passed;
                 continue;
             }
-            ++count.failed;
-            const auto key = std::make_pair(cases[i].topic, v.kind);
+            if (decided[i].empty() || settings.strict) ++count.failed;
+            else ++count.decided;
+            const auto key = std::make_tuple(cases[i].topic, v.kind, decided[i]);
             if (const auto found = first.find(key); found != first.end()) {
                 r.failures[found->second].alike.push_back(cases[i].name);
                 continue;
@@ -431,6 +475,7 @@ int main(int argc, char** argv) {
             f.from = cases[i].name;
             f.topics = {cases[i].topic};
             f.verdict = v;
+            f.decision = decided[i];
             f.reference = refs[i];
             f.other = others[p][i];
             shrinkJobs.push_back({p, i, r.failures.size()});
@@ -449,7 +494,7 @@ int main(int argc, char** argv) {
                               std::chrono::milliseconds(static_cast<long>(settings.shrinkSeconds * 1000));
             const StillDiffers still = [&](const Case& c) {
                 const RunResult ref = checker.runReference(c);
-                if (!usable(ref)) return false;
+                if (!usable(ref) || decisionsOf(ref) != f.decision) return false;
                 RunResult other;
                 return checker.judge(s, c, ref, other).kind == f.verdict.kind;
             };
@@ -460,7 +505,7 @@ int main(int argc, char** argv) {
             const RunResult ref = checker.runReference(f.shrunk);
             RunResult other;
             const Verdict v = checker.judge(s, f.shrunk, ref, other);
-            if (v.kind == f.verdict.kind) {
+            if (v.kind == f.verdict.kind && decisionsOf(ref) == f.decision) {
                 f.reference = ref;
                 f.other = other;
                 f.verdict = v;
@@ -471,14 +516,15 @@ int main(int argc, char** argv) {
         Case plain = f.shrunk;
         plain.input.clear();
         f.listing = runCase({program, "--list=source"}, plain.source, "", checker.referenceLimits).out;
+        f.reference.err.clear();  // the events, read
     });
     for (Report& r : reports) {
         // One failure per class and shrunk program, under the first topic it showed in.
         std::vector<Failure> distinct;
         for (Failure& f : r.failures) {
             auto same = std::find_if(distinct.begin(), distinct.end(), [&](const Failure& d) {
-                return d.verdict.kind == f.verdict.kind && d.shrunk.source == f.shrunk.source &&
-                       d.shrunk.input == f.shrunk.input;
+                return d.verdict.kind == f.verdict.kind && d.decision == f.decision &&
+                       d.shrunk.source == f.shrunk.source && d.shrunk.input == f.shrunk.input;
             });
             if (same == distinct.end()) {
                 distinct.push_back(f);
@@ -488,8 +534,10 @@ int main(int argc, char** argv) {
             same->alike.push_back(f.from);
             same->alike.insert(same->alike.end(), f.alike.begin(), f.alike.end());
         }
+        // The failures in the order of fixing; where pelunk decided, apart after them.
         std::stable_sort(distinct.begin(), distinct.end(), [](const Failure& a, const Failure& b) {
-            return topicRank(a.topics.front()) < topicRank(b.topics.front());
+            return std::make_pair(!a.decision.empty(), topicRank(a.topics.front())) <
+                   std::make_pair(!b.decision.empty(), topicRank(b.topics.front()));
         });
         r.failures = std::move(distinct);
     }

@@ -91,7 +91,7 @@ void indented(std::FILE* out, const std::string& text) {
 
 std::string summary(const Failure& f) {
     std::string s = f.topics.front() + ": " +
-                    (f.decision.empty() ? "" : "differs where pelunk decided (" + f.decision + "): ") +
+                    (f.decision.empty() ? "" : "differs where pelunk decided: " + f.decision + "; ") +
                     className(f.verdict.kind) + " (" + f.from;
     if (!f.alike.empty()) s += ", and " + std::to_string(f.alike.size()) + " more cases like it";
     if (f.topics.size() > 1) {
@@ -156,7 +156,13 @@ void writeText(const Report& r, std::FILE* out) {
         return;
     }
     unsigned n = 0;
+    bool apart = false;
     for (const Failure& f : r.failures) {
+        if (!f.decision.empty() && !apart) {
+            apart = true;
+            std::fprintf(out, "\nWhere pelunk decided a point its language leaves open%s:\n",
+                         r.strict ? "" : " (not failures without --strict)");
+        }
         std::fprintf(out, "\n%u. %s\n   %s\n", ++n, summary(f).c_str(), f.verdict.detail.c_str());
         std::fprintf(out, "   shrunk from %zu to %zu lines in %u runs (%.1f s)\n", f.linesBefore,
                      lineCount(f.shrunk.source), f.shrinkRuns, f.shrinkSeconds);

@@ -31,7 +31,6 @@ namespace {
 std::string scratch;  // this pelunk-check's folder for working directories and inputs
 rlim_t processLimit = RLIM_INFINITY;
 std::atomic<unsigned> nextCase{0};
-constexpr std::size_t ErrorKept = 8192;
 
 bool writeAll(int fd, const std::string& text) {
     std::size_t done = 0;
@@ -340,7 +339,7 @@ RunResult runCase(const std::vector<std::string>& command, const std::string& so
                     killedAt = since(start);
                 }
             } else if (k == 1) {
-                r.err.append(buffer, std::min(ErrorKept - std::min(ErrorKept, r.err.size()), count));
+                r.err.append(buffer, std::min(limits.errorKept - std::min(limits.errorKept, r.err.size()), count));
             } else {
                 control_bytes.append(buffer, count);
                 if (group == 0 && control_bytes.size() >= sizeof(pid_t))

@@ -15,12 +15,13 @@ struct Limits {
     std::size_t output = 1 << 20;  // bytes of standard output kept; more is a flood
     std::size_t memoryMiB = 2048;  // address space
     std::size_t fileMiB = 16;      // the size of any file it writes
+    std::size_t errorKept = 8192;  // bytes of standard error kept
     Sandbox sandbox = Sandbox::None;
 };
 
 struct RunResult {
     std::string out;
-    std::string err;  // standard error, cut at a few kilobytes; never compared
+    std::string err;  // standard error, cut at Limits::errorKept; never compared
     int status = -1;  // the exit status, or -1 when ended by a signal
     int signal = 0;   // the signal that ended it, or 0
     bool timedOut = false;

@@ -2,6 +2,7 @@
 // the source annotated with its code.
 #include "driver/watch.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -315,6 +316,12 @@ void EventLog::diagnostic(const std::string& message) {
     JsonLine("diagnostic").text("phase", running_ ? "run" : "translate").text("message", message).writeTo(out_);
 }
 
+void EventLog::decision(const char* kind) {
+    if (done_ || std::find(decided_.begin(), decided_.end(), kind) != decided_.end()) return;
+    decided_.emplace_back(kind);
+    JsonLine("decision").text("kind", kind).text("phase", running_ ? "run" : "translate").writeTo(out_);
+}
+
 void EventLog::finish(int status) {
     if (done_) return;
     done_ = true;
@@ -419,6 +426,9 @@ void Fanout::output(const char* text, std::size_t length) {
 }
 void Fanout::diagnostic(const std::string& message) {
     for (Recorder* r : to) r->diagnostic(message);
+}
+void Fanout::decision(const char* kind) {
+    for (Recorder* r : to) r->decision(kind);
 }
 void Fanout::finish(int status) {
     for (Recorder* r : to) r->finish(status);

@@ -61,6 +61,7 @@ public:
     void read(PlatInt kind, const std::string& consumed, bool matched) override;
     void output(const char* text, std::size_t length) override;
     void diagnostic(const std::string& message) override;
+    void decision(const char* kind) override;
     void finish(int status) override;
 
 private:
@@ -74,6 +75,7 @@ private:
     bool done_ = false;
     int depth_ = 0;
     std::vector<std::string> names_;
+    std::vector<std::string> decided_;  // each kind is recorded once
 };
 
 // Remembers the line each instruction was emitted on; prints the source with the code.
@@ -104,5 +106,6 @@ public:
     void read(PlatInt kind, const std::string& consumed, bool matched) override;
     void output(const char* text, std::size_t length) override;
     void diagnostic(const std::string& message) override;
+    void decision(const char* kind) override;
     void finish(int status) override;
 };

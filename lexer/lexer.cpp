@@ -73,8 +73,12 @@ int readChar() {
     int c = fromFile();
     if (c == '\r') {
         const int d = fromFile();
-        if (d == '\n') c = d;
-        else ahead = d;
+        if (d == '\n') {
+            c = d;
+            if (recorder != nullptr) recorder->decision("crlf");
+        } else {
+            ahead = d;
+        }
     }
     if (c == EOF) atEnd = true;
     lastEnd = nextOffset();
@@ -106,7 +110,18 @@ bool isDigit(int c) { return c >= '0' && c <= '9'; }
 PlatInt digit(int c) { return static_cast<PlatInt>(c - '0'); }
 
 // value * 10 + digit, wrapping in the width of the platform int.
-PlatInt appendDigit(PlatInt value, int c) { return wrapAdd(wrapMul(value, 10), digit(c)); }
+PlatInt appendDigit(PlatInt value, int c) {
+    const PlatInt next = wrapAdd(wrapMul(value, 10), digit(c));
+    if (recorder != nullptr && static_cast<long long>(value) * 10 + digit(c) != next)
+        recorder->decision("literal-wrap");
+    return next;
+}
+
+// The next line; with 16 bits the counter wraps past 32767.
+void nextLine() {
+    CisloRadku = wrapAdd(CisloRadku, 1);
+    if (recorder != nullptr && CisloRadku < 1) recorder->decision("line-wrap");
+}
 
 // 10 to the power n, exact up to 10^22, then the nearest double (or infinity).
 double powerOfTen(PlatInt n) {
@@ -137,6 +152,7 @@ PlatInt InitLexAn(const char* fname) {
     // A stream that opens but cannot be read (a directory) is not a source.
     const int first = std::getc(fp);
     if (first == EOF && std::ferror(fp) != 0) {
+        if (recorder != nullptr) recorder->decision("directory-source");
         std::fclose(fp);
         fp = nullptr;
         re = 1;
@@ -174,7 +190,7 @@ PlatInt scan() {
         case 0:  // between tokens
             if (c == ' ' || c == '\t') break;
             if (c == '\n') {
-                CisloRadku = wrapAdd(CisloRadku, 1);
+                nextLine();
                 break;
             }
             if (isLetter(c)) {
@@ -211,6 +227,8 @@ PlatInt scan() {
         case 1:  // in an identifier
             if (isLetter(c) || isDigit(c)) {
                 ChrPis(LexAIdent, c);
+                if (recorder != nullptr && LexAIdent.size() == IdentifierBuffer + 1)
+                    recorder->decision("long-identifier");
                 break;
             }
             LexATab = IsKeyWord(LexAIdent);
@@ -223,6 +241,7 @@ PlatInt scan() {
                 return TkError;
             }
             ChrPis(LexAStr, c);
+            if (recorder != nullptr && LexAStr.size() == StringBuffer + 1) recorder->decision("long-string");
             break;
         case 3:  // in the integer digits
             if (isDigit(c)) {
@@ -305,7 +324,7 @@ PlatInt scan() {
             return TkSymbol;
         case 12:  // in a brace comment
             if (c == '}') stav = 0;
-            else if (c == '\n') CisloRadku = wrapAdd(CisloRadku, 1);
+            else if (c == '\n') nextLine();
             else if (c == EOF) return TkError;
             break;
         case 15:  // after (
@@ -318,7 +337,7 @@ PlatInt scan() {
             return TkSymbol;
         case 16:  // in a parenthesis-asterisk comment
             if (c == '*') stav = 17;
-            else if (c == '\n') CisloRadku = wrapAdd(CisloRadku, 1);
+            else if (c == '\n') nextLine();
             else if (c == EOF) return TkError;
             break;
         case 17:  // in such a comment, after asterisks
@@ -326,7 +345,7 @@ PlatInt scan() {
                 stav = 0;
             } else if (c == '*') {
             } else if (c == '\n') {
-                CisloRadku = wrapAdd(CisloRadku, 1);
+                nextLine();
                 stav = 16;
             } else if (c == EOF) {
                 return TkError;

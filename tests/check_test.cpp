@@ -162,6 +162,29 @@ TEST(Check, UsageErrorsAndRefusedFiles) {
     fs::remove_all(dir);
 }
 
+// A translator that differs only where pelunk decided (CR LF line ends) is reported apart, and
+// fails only with --strict.
+TEST(Check, WherePelunkDecidedIsApart) {
+    const fs::path corpus = fs::temp_directory_path() / ("check_corpus." + std::to_string(getpid()));
+    fs::create_directories(corpus / "scanner");
+    fs::create_directories(corpus / "write");
+    writeFile(corpus / "scanner" / "crlf.pas", "var a: integer;\r\nbegin\r\n  writeln(a)\r\nend.\r\n");
+    writeFile(corpus / "write" / "plain.pas", "begin\n  writeln(1)\nend.\n");
+    const std::string words =
+        "--corpus=" + corpus.string() + " --count=0 -- " + Scripts + "/crlf_unexpected.sh " + Bin + "/pelunk";
+    const Checked lenient = check(words);
+    EXPECT_EQ(lenient.status, 0);
+    ASSERT_EQ(lenient.report["failures"].size(), 1U);
+    EXPECT_EQ(lenient.report["failures"][0]["decision"], "CR LF line ends");
+    EXPECT_EQ(lenient.report["failures"][0]["counted"], false);
+    EXPECT_EQ(lenient.report["topics"][0]["decided"], 1);
+    EXPECT_EQ(lenient.report["topics"][0]["failed"], 0);
+    const Checked strict = check("--strict " + words);
+    EXPECT_EQ(strict.status, 1);
+    EXPECT_EQ(strict.report["topics"][0]["failed"], 1);
+    fs::remove_all(corpus);
+}
+
 // A case that differs when its source holds every one of the words.
 StillDiffers holding(std::vector<std::string> words, std::set<std::string>* said = nullptr) {
     return [words, said](const Case& c) {
