@@ -63,6 +63,7 @@ struct Settings {
     std::string junit;
     std::string classFile;
     std::string saveCases;
+    std::string onlyCase;
 };
 
 void usage() {
@@ -92,6 +93,7 @@ void usage() {
         "      --report=FILE      also write the report as one HTML page\n"
         "      --junit=FILE       also write the report as JUnit XML\n"
         "      --class=FILE       check every submission of FILE (lines 'NAME COMMAND...')\n"
+        "      --case=NAME        run the one case of that name (as the report names it)\n"
         "      --save-cases=DIR   write the cases into the new folder DIR and exit\n"
         "  -h, --help             show this help and exit\n"
         "  -V, --version          show the version and exit\n"
@@ -174,7 +176,7 @@ Settings parse(int argc, char** argv) {
     Settings s;
     static const char* const valued[] = {"only",    "count",      "seed",       "bits",    "pelunk", "corpus",
                                          "timeout", "max-output", "memory",     "sandbox", "jobs",   "shrink-time",
-                                         "report",  "junit",      "save-cases", "class"};
+                                         "report",  "junit",      "save-cases", "case",    "class"};
     int i = 1;
     for (; i < argc; ++i) {
         std::string arg = argv[i];
@@ -237,6 +239,7 @@ Settings parse(int argc, char** argv) {
         else if (name == "junit") s.junit = value;
         else if (name == "class") s.classFile = value;
         else if (name == "save-cases") s.saveCases = value;
+        else if (name == "case") s.onlyCase = value;
         else usageError("unknown option '" + arg + "'");
     }
     std::vector<std::string> command(argv + i, argv + argc);
@@ -400,6 +403,12 @@ int main(int argc, char** argv) {
         cases.push_back(generatedCase(settings.seed, n));
     for (unsigned n = 0; n < settings.count && wanted("faulty"); ++n) cases.push_back(faultyCase(settings.seed, n));
 
+    if (!settings.onlyCase.empty()) {
+        cases.erase(
+            std::remove_if(cases.begin(), cases.end(), [&](const Case& c) { return c.name != settings.onlyCase; }),
+            cases.end());
+        if (cases.empty()) usageError("no case '" + settings.onlyCase + "' among the cases chosen");
+    }
     if (!settings.saveCases.empty()) {
         if (!saveCases(cases, settings.saveCases, error)) fail(error);
         return 0;

@@ -88,6 +88,7 @@ private:
     bool mistakes = false;  // rules broken on purpose: an undeclared name, a tenth string
     int budget = 0;         // instructions left, roughly
     int stringsLeft = 9;
+    bool openIf = false;  // the statement just written ends in an if without else
     std::vector<Loop> active;  // the loops around
 
     int below(int n) { return static_cast<int>(choices.below(static_cast<std::uint32_t>(n))); }
@@ -212,6 +213,7 @@ private:
     }
 
     void statement(int depth) {
+        openIf = false;
         const int kind = below(100);
         if (kind < 30 || depth == 0 || budget < 40) assignment();
         else if (kind < 44) writeStatement();
@@ -322,8 +324,15 @@ private:
         out += " do ";
         budget -= 25;
         active.push_back(Loop{var, exit});
+        const std::size_t body = out.size();
         statement(depth - 1);
         active.pop_back();
+        // An else after the loop must not bind to an if at the end of its body, inside it.
+        if (openIf) {
+            out.insert(body, "begin ");
+            out += " end";
+            openIf = false;
+        }
     }
 
     // With an else the then part is mostly a block; a bare one that is an if itself takes
@@ -333,12 +342,17 @@ private:
         condition();
         out += " then ";
         budget -= 2;
+        // Open (an else after it would bind inside): without an else of its own, or when the
+        // else went to an if at the end of the then part.
+        bool open = true;
         if (chance(50)) {
             if (chance(70)) compound(depth - 1, 1);
             else statement(depth - 1);
+            open = openIf;
             out += " else ";
         }
         statement(depth - 1);
+        openIf = open || openIf;
     }
 
     void compound(int depth, int count) {
@@ -348,6 +362,7 @@ private:
             statement(depth);
         }
         out += " end";
+        openIf = false;
     }
 };
 
