@@ -39,8 +39,7 @@ std::string decisionsOf(const RunResult& reference) {
         {"integer-wrap", "an integer result beyond 32 bits"},
         {"nan-infinity", "NaN or an infinity"},
         {"nesting-limit", "the nesting limit"},
-        {"line-wrap", "line numbers past 32767"},
-        {"directory-source", "a directory as the source"}};
+        {"line-wrap", "line numbers past 32767"}};
     std::string all;
     for (std::size_t at = reference.err.find("\"decision\""); at != std::string::npos;
          at = reference.err.find("\"decision\"", at + 1)) {

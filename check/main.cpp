@@ -314,6 +314,15 @@ struct Checker {
         return l;
     }
     RunResult runReference(const Case& c) const { return runCase(reference, c.source, c.input, referenceLimits); }
+    // The decisions pelunk's run of the case relied on: the run once more, with its events
+    // (only for the cases that need them, since the events cost time).
+    std::string decisionsFor(const Case& c) const {
+        std::vector<std::string> watched = reference;
+        watched.insert(watched.begin() + 1, {"--events=-", "--max-events=0"});
+        Limits l = referenceLimits;
+        l.errorKept = std::size_t{1} << 26;
+        return decisionsOf(runCase(watched, c.source, c.input, l));
+    }
 
     // The verdict on a case, pelunk's run given.
     Verdict judge(const Submission& s, const Case& c, const RunResult& ref, RunResult& other) const {
@@ -374,9 +383,7 @@ int main(int argc, char** argv) {
                                     ? (selfDir() / (settings.bits == 16 ? "pelunk16" : "pelunk")).string()
                                     : absolute(settings.pelunk, true);
     if (access(program.c_str(), X_OK) != 0) fail("no reference program " + program + " (see --pelunk)");
-    // The events give the decisions the reference relied on; every step is left out.
-    checker.reference = {program, "--events=-", "--max-events=0"};
-    checker.referenceLimits.errorKept = std::size_t{1} << 26;
+    checker.reference = {program};
     checker.referenceLimits.seconds = ReferenceSeconds;
     checker.referenceLimits.output = settings.maxOutput;
     checker.limits.output = settings.maxOutput;
@@ -424,11 +431,11 @@ int main(int argc, char** argv) {
         Progress progress(cases.size() * (people + 1));
         parallel(cases.size(), settings.jobs, [&](std::size_t i) {
             refs[i] = checker.runReference(cases[i]);
+            if (settings.skipDecided && cases[i].origin != Origin::Corpus) decided[i] = checker.decisionsFor(cases[i]);
             progress.step();
         });
         for (std::size_t i = 0; i < cases.size(); ++i) {
             if (refs[i].failed) fail("pelunk could not be run on " + cases[i].name + ": " + refs[i].err);
-            decided[i] = decisionsOf(refs[i]);
             skipped[i] =
                 !usable(refs[i]) || (settings.skipDecided && cases[i].origin != Origin::Corpus && !decided[i].empty());
         }
@@ -439,6 +446,16 @@ int main(int argc, char** argv) {
             progress.step();
         });
     }
+    // Where a case differs, the decisions its reference relied on.
+    std::vector<std::size_t> differing;
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        for (std::size_t p = 0; p < people; ++p)
+            if (verdicts[p][i].kind != Class::Agree && !(settings.skipDecided && cases[i].origin != Origin::Corpus)) {
+                differing.push_back(i);
+                break;
+            }
+    parallel(differing.size(), settings.jobs,
+             [&](std::size_t k) { decided[differing[k]] = checker.decisionsFor(cases[differing[k]]); });
 
     // The first case of each topic and class is shrunk; the others of the pair are listed with it.
     std::vector<Report> reports(people);
@@ -503,9 +520,9 @@ int main(int argc, char** argv) {
                               std::chrono::milliseconds(static_cast<long>(settings.shrinkSeconds * 1000));
             const StillDiffers still = [&](const Case& c) {
                 const RunResult ref = checker.runReference(c);
-                if (!usable(ref) || decisionsOf(ref) != f.decision) return false;
+                if (!usable(ref)) return false;
                 RunResult other;
-                return checker.judge(s, c, ref, other).kind == f.verdict.kind;
+                return checker.judge(s, c, ref, other).kind == f.verdict.kind && checker.decisionsFor(c) == f.decision;
             };
             f.shrunk = shrinkCase(cases[job.at], still, budget);
             f.shrinkRuns = budget.tries;
@@ -514,7 +531,7 @@ int main(int argc, char** argv) {
             const RunResult ref = checker.runReference(f.shrunk);
             RunResult other;
             const Verdict v = checker.judge(s, f.shrunk, ref, other);
-            if (v.kind == f.verdict.kind && decisionsOf(ref) == f.decision) {
+            if (v.kind == f.verdict.kind && checker.decisionsFor(f.shrunk) == f.decision) {
                 f.reference = ref;
                 f.other = other;
                 f.verdict = v;
@@ -525,7 +542,6 @@ int main(int argc, char** argv) {
         Case plain = f.shrunk;
         plain.input.clear();
         f.listing = runCase({program, "--list=source"}, plain.source, "", checker.referenceLimits).out;
-        f.reference.err.clear();  // the events, read
     });
     for (Report& r : reports) {
         // One failure per class and shrunk program, under the first topic it showed in.

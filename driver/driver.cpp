@@ -2,13 +2,17 @@
 // translation, then the run or the listing.
 #include "driver/driver.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "driver/options.h"
 #include "driver/watch.h"
@@ -18,7 +22,7 @@
 #include "vm/fast_output.h"
 #include "vm/vm.h"
 
-void translate(int argc, char* argv[]) {
+void openSource(int argc, char* argv[]) {
 #ifdef SIGPIPE
     // A reader that has gone makes a write fail like a full disk does (status 1, said on
     // standard error), instead of ending the process by a signal.
@@ -31,9 +35,17 @@ void translate(int argc, char* argv[]) {
         const std::string jmeno = std::string(argv[1]) + ".pas";
         if (InitLexAn(jmeno.c_str()) != 0) chyba("Chyba pri otevirani souboru", 0);
     }
+}
+
+void translateOpened() {
     Token = NextToken();
     if (Token == TkEof) chyba("prazdny soubor", 0);
     Program();
+}
+
+void translate(int argc, char* argv[]) {
+    openSource(argc, argv);
+    translateOpened();
 }
 
 namespace {
@@ -49,23 +61,87 @@ int usageError(const char* program, const std::string& why) {
     return 2;
 }
 
+// A standard stream that is closed stays closed: its descriptor is taken by /dev/null,
+// opened the other way round, so that using the stream fails as on a closed descriptor
+// (EBADF) and no file the program opens later lands on it.
+void holdClosedStreams() {
+    for (int fd = 0; fd <= 2; ++fd)
+        if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) ::open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
+}
+
+// Whether the file begins with the first line of the events, as pelunk writes it.
+bool holdsEvents(const std::string& name) {
+    constexpr std::string_view header = "{\"ev\":\"pelunk\",";
+    std::FILE* in = std::fopen(name.c_str(), "r");
+    if (in == nullptr) return false;
+    char start[header.size()];
+    const std::size_t n = std::fread(start, 1, sizeof start, in);
+    std::fclose(in);
+    return std::string_view(start, n) == header;
+}
+
+// The events file, opened for writing once the source is open. Null, with why set, when it
+// cannot be written or must not be: when it is the source itself, however it is spelt, or
+// a file that holds something other than events.
+std::FILE* openEvents(const std::string& name, std::string& why) {
+    if (name == "-") return stderr;
+    struct stat file {};
+    struct stat source {};
+    if (::stat(name.c_str(), &file) == 0) {
+        if (::fstat(::fileno(fp), &source) == 0 && file.st_dev == source.st_dev && file.st_ino == source.st_ino) {
+            why = "'" + name + "' is the source; the events would overwrite it";
+            return nullptr;
+        }
+        if (S_ISREG(file.st_mode) && file.st_size > 0 && !holdsEvents(name)) {
+            why = "'" + name + "' holds something other than events; it is left as it is";
+            return nullptr;
+        }
+    }
+    std::FILE* out = std::fopen(name.c_str(), "w");
+    if (out == nullptr) why = "cannot write the events to '" + name + "'";
+    return out;
+}
+
+// The engines this build has, for --version.
+#if PELUNK_NATIVE
+constexpr const char* engines = "interp, fast, native";
+#else
+constexpr const char* engines = "interp, fast";
+#endif
+
+// The name of an option word without its dashes and its argument.
+std::string optionName(const std::string& word) {
+    const std::size_t from = word.find_first_not_of('-');
+    if (from == std::string::npos) return word;
+    return word.substr(from, word.find('=', from) - from);
+}
+
 }  // namespace
 
 int pelunkMain(int argc, char* argv[], bool lister) {
+    holdClosedStreams();
     const char* program = argc > 0 ? baseName(argv[0]) : "pelunk";
     ProgramName = program;
     Options o;
     std::string why;
     if (!parseOptions(argc, argv, o, why)) return usageError(program, why);
+    for (const std::string& word : o.ignored)  // named as in the usage: '--trace=run' is 'trace'
+        std::fprintf(stderr, "%s: '%s' after the file name is ignored; options go before it\n", program,
+                     optionName(word).c_str());
     if (o.help) {
         printUsage(program, lister);
         return outputStatus(0);
     }
     if (o.version) {
-        std::printf("%s %s (%d-bit integers)\n", program, PELUNK_VERSION, PELUNK_INT_BITS);
+        std::printf("%s %s (%d-bit integers; engines: %s)\n", program, PELUNK_VERSION, PELUNK_INT_BITS, engines);
         return outputStatus(0);
     }
     if (lister && o.list == Listing::None) o.list = Listing::Plain;
+    // A lister runs nothing: its -t traces the translation.
+    if (lister && o.traceRun) o.traceTranslate = true;
+
+    char* args[] = {argv[0], o.source < argc ? argv[o.source] : nullptr, nullptr};
+    openSource(o.source < argc ? 2 : 1, args);
 
     // The recorders the options ask for; with none, nothing is recorded.
     std::unique_ptr<TextTrace> trace;
@@ -77,18 +153,19 @@ int pelunkMain(int argc, char* argv[], bool lister) {
         all.to.push_back(trace.get());
     }
     if (o.events) {
-        std::FILE* out = o.eventsFile == "-" ? stderr : std::fopen(o.eventsFile.c_str(), "w");
-        if (out == nullptr) return usageError(program, "cannot write the events to '" + o.eventsFile + "'");
-        const char* source = o.source < argc ? argv[o.source] : "test.pas";
-        events = std::make_unique<EventLog>(out, o.maxEvents, source);
+        std::FILE* out = openEvents(o.eventsFile, why);
+        if (out == nullptr) {
+            DoneLexAn();
+            return usageError(program, why);
+        }
+        events = std::make_unique<EventLog>(out, o.maxEvents, o.source < argc ? argv[o.source] : "test.pas");
         all.to.push_back(events.get());
     }
     if (o.list == Listing::Source) all.to.push_back(&annotated);
     if (all.to.size() == 1) recorder = all.to.front();
     else if (!all.to.empty()) recorder = &all;
 
-    char* args[] = {argv[0], o.source < argc ? argv[o.source] : nullptr, nullptr};
-    translate(o.source < argc ? 2 : 1, args);
+    translateOpened();
     if (o.list == Listing::Plain) {
         Print();
     } else if (o.list == Listing::Source) {
@@ -103,7 +180,5 @@ int pelunkMain(int argc, char* argv[], bool lister) {
         Run();
     }
     DoneLexAn();
-    const int status = outputStatus(0);
-    if (recorder != nullptr) recorder->finish(status);
-    return status;
+    return endStatus(0);
 }

@@ -1,4 +1,5 @@
-// The options: a table of their names, one parse over argv, the text of --help.
+// The options: one row per option (its names, its argument, what it sets, its help), one
+// parse over argv, and the text of --help printed from the rows.
 #include "driver/options.h"
 
 #include <cerrno>
@@ -11,7 +12,7 @@ namespace {
 
 // A whole number of at least 0.
 bool count(const char* text, long long& out) {
-    if (*text < '0' || *text > '9') return false;
+    if (text == nullptr || *text < '0' || *text > '9') return false;
     errno = 0;
     char* end = nullptr;
     const long long n = std::strtoll(text, &end, 10);
@@ -20,65 +21,113 @@ bool count(const char* text, long long& out) {
     return true;
 }
 
+bool is(const char* arg, const char* word) { return arg != nullptr && std::strcmp(arg, word) == 0; }
+
 enum class Takes { Nothing, Optional, Value };  // an argument: none, only after "=", required
 
-// An option the programs know.
-struct Known {
+// An option the programs know. Its entry in --help: the argument as shown after the name,
+// and the text, lines joined by '\n'; the listers show the option only when listed, with
+// their own argument and text where those differ.
+struct Row {
     const char* name;  // without the dashes
     char letter;       // the short form, or 0
     Takes takes;
+    bool (*apply)(const char* arg, Options& o);  // arg null when none is given; false: invalid
+    const char* argument;
+    const char* help;
+    bool listed;
+    const char* listArgument = nullptr;  // null: as argument
+    const char* listHelp = nullptr;      // null: as help
 };
 
-constexpr Known knownOptions[] = {
-    {"help", 'h', Takes::Nothing},  {"version", 'V', Takes::Nothing}, {"trace", 't', Takes::Optional},
-    {"list", 'l', Takes::Optional}, {"events", 0, Takes::Value},      {"max-events", 0, Takes::Value},
-    {"max-steps", 0, Takes::Value}, {"engine", 0, Takes::Value},
+// clang-format off
+constexpr Row rows[] = {
+    {.name = "trace", .letter = 't', .takes = Takes::Optional,
+     .apply = [](const char* arg, Options& o) {
+         if (arg == nullptr || is(arg, "run")) o.traceRun = true;
+         else if (is(arg, "translate")) o.traceTranslate = true;
+         else if (is(arg, "all")) o.traceRun = o.traceTranslate = true;
+         else return false;
+         return true;
+     },
+     .argument = "[=WHAT]",
+     .help = "show on standard error what happens: 'run' (the default),\n"
+             "each instruction executed with the stack after it and the\n"
+             "variable it wrote; 'translate', the grammar rules, tokens,\n"
+             "instructions and back-patches; 'all', both",
+     .listed = true, .listArgument = "=translate",
+     .listHelp = "show on standard error the grammar rules, tokens,\n"
+                 "instructions and back-patches as they happen"},
+    {.name = "events", .letter = 0, .takes = Takes::Value,
+     .apply = [](const char* arg, Options& o) {
+         if (arg == nullptr || *arg == '\0') return false;
+         o.events = true;
+         o.eventsFile = arg;
+         return true;
+     },
+     .argument = "=FILE",
+     .help = "write every event of the translation and the run to FILE as\n"
+             "JSON Lines ('-': standard error)",
+     .listed = true,
+     .listHelp = "write every event of the translation to FILE as JSON Lines\n"
+                 "('-': standard error)"},
+    {.name = "max-events", .letter = 0, .takes = Takes::Value,
+     .apply = [](const char* arg, Options& o) { return count(arg, o.maxEvents); },
+     .argument = "=N",
+     .help = "record at most N executed steps in the events (default 1000000)",
+     .listed = false},
+    {.name = "list", .letter = 'l', .takes = Takes::Optional,
+     .apply = [](const char* arg, Options& o) {
+         if (arg == nullptr) o.list = Listing::Plain;
+         else if (is(arg, "source")) o.list = Listing::Source;
+         else return false;
+         return true;
+     },
+     .argument = "[=source]",
+     .help = "print the code instead of running it; 'source': each source\n"
+             "line followed by the instructions it became",
+     .listed = true,
+     .listHelp = "'source': each source line followed by the instructions it\n"
+                 "became, instead of the bare listing"},
+    {.name = "max-steps", .letter = 0, .takes = Takes::Value,
+     .apply = [](const char* arg, Options& o) { return count(arg, o.maxSteps); },
+     .argument = "=N",
+     .help = "stop the run after N instructions (exit status 3)",
+     .listed = false},
+    {.name = "engine", .letter = 0, .takes = Takes::Value,
+     .apply = [](const char* arg, Options& o) {
+         if (is(arg, "interp")) o.engine = Engine::Plain;
+         else if (is(arg, "fast")) o.engine = Engine::Fast;
+         else if (is(arg, "native")) o.engine = Engine::Native;
+         else if (is(arg, "auto")) o.engine = Engine::Automatic;
+         else return false;
+         return true;
+     },
+     .argument = "=ENGINE",
+     .help = "'interp': the plain interpreter loop; 'fast': the pre-decoded\n"
+             "interpreter where it applies; 'native': machine code where it\n"
+             "is built and applies; 'auto' (the default): the fastest",
+     .listed = false},
+    {.name = "help", .letter = 'h', .takes = Takes::Nothing,
+     .apply = [](const char*, Options& o) { return o.help = true; },
+     .argument = "", .help = "show this help and exit", .listed = true},
+    {.name = "version", .letter = 'V', .takes = Takes::Nothing,
+     .apply = [](const char*, Options& o) { return o.version = true; },
+     .argument = "", .help = "show the version, the integer width and the engines built, and exit", .listed = true},
 };
+// clang-format on
 
-// Applies one option with its argument (null when it has none).
-bool apply(const Known& option, const char* arg, Options& o, std::string& error) {
-    const std::string_view name = option.name;
-    const std::string_view value = arg != nullptr ? arg : "";
-    auto invalid = [&] {
-        error = "invalid argument '" + std::string(value) + "' for '--" + std::string(name) + "'";
-        return false;
-    };
-    if (name == "help") {
-        o.help = true;
-    } else if (name == "version") {
-        o.version = true;
-    } else if (name == "trace") {
-        if (arg == nullptr || value == "run") o.traceRun = true;
-        else if (value == "translate") o.traceTranslate = true;
-        else if (value == "all") o.traceRun = o.traceTranslate = true;
-        else return invalid();
-    } else if (name == "list") {
-        if (arg == nullptr) o.list = Listing::Plain;
-        else if (value == "source") o.list = Listing::Source;
-        else return invalid();
-    } else if (name == "events") {
-        if (value.empty()) return invalid();
-        o.events = true;
-        o.eventsFile = value;
-    } else if (name == "max-events") {
-        if (!count(arg, o.maxEvents)) return invalid();
-    } else if (name == "max-steps") {
-        if (!count(arg, o.maxSteps)) return invalid();
-    } else if (name == "engine") {
-        if (value == "interp") o.engine = Engine::Plain;
-        else if (value == "fast") o.engine = Engine::Fast;
-        else if (value == "native") o.engine = Engine::Native;
-        else if (value == "auto") o.engine = Engine::Automatic;
-        else return invalid();
-    }
-    return true;
+// The row with that long name, or with that letter; null when there is none.
+const Row* find(std::string_view name, char letter) {
+    for (const Row& r : rows)
+        if ((letter == 0 && name == r.name) || (letter != 0 && r.letter == letter)) return &r;
+    return nullptr;
 }
 
-// The known option with that long name, or with that letter; null when there is none.
-const Known* known(std::string_view name, char letter) {
-    for (const Known& k : knownOptions)
-        if ((letter == 0 && name == k.name) || (letter != 0 && k.letter == letter)) return &k;
-    return nullptr;
+bool apply(const Row& row, const char* arg, Options& o, std::string& error) {
+    if (row.apply(arg, o)) return true;
+    error = "invalid argument '" + std::string(arg != nullptr ? arg : "") + "' for '--" + row.name + "'";
+    return false;
 }
 
 }  // namespace
@@ -97,82 +146,67 @@ bool parseOptions(int argc, const char* const argv[], Options& o, std::string& e
             const char* eq = std::strchr(body, '=');
             const std::string_view name =
                 eq != nullptr ? std::string_view(body, static_cast<std::size_t>(eq - body)) : std::string_view(body);
-            const Known* option = known(name, 0);
-            if (option == nullptr) {
+            const Row* row = find(name, 0);
+            if (row == nullptr) {
                 error = "unknown option '--" + std::string(name) + "'";
                 return false;
             }
             const char* arg = eq != nullptr ? eq + 1 : nullptr;
-            if (option->takes == Takes::Nothing && arg != nullptr) {
+            if (row->takes == Takes::Nothing && arg != nullptr) {
                 error = "option '--" + std::string(name) + "' takes no argument";
                 return false;
             }
-            if (option->takes == Takes::Value && arg == nullptr) {
+            if (row->takes == Takes::Value && arg == nullptr) {
                 if (i + 1 >= argc) {
                     error = "option '--" + std::string(name) + "' needs an argument";
                     return false;
                 }
                 arg = argv[++i];
             }
-            if (!apply(*option, arg, o, error)) return false;
+            if (!apply(*row, arg, o, error)) return false;
             continue;
         }
         // Short options, any number in one word: -t, -l, -h, -V, -tl.
         for (const char* c = word + 1; *c != '\0'; ++c) {
-            const Known* option = known("", *c);
-            if (option == nullptr) {
-                error = std::string("unknown option '-") + *c + "'";
+            const Row* row = find("", *c);
+            if (row == nullptr) {
+                const Row* before = c > word + 1 && *c == '=' ? find("", c[-1]) : nullptr;
+                if (before != nullptr && before->takes != Takes::Nothing)
+                    error = "'" + std::string(word) + "' is not an option; write '--" + before->name + c + "'";
+                else error = std::string("unknown option '-") + *c + "'";
                 return false;
             }
-            if (!apply(*option, nullptr, o, error)) return false;
+            if (!apply(*row, nullptr, o, error)) return false;
         }
     }
     o.source = i;
+    for (int j = i + 1; j < argc; ++j)
+        if (argv[j][0] == '-' && argv[j][1] != '\0') o.ignored.emplace_back(argv[j]);
     return true;
 }
 
 void printUsage(const char* program, bool lister) {
-    if (lister) {
-        std::printf(
-            "Usage: %s [OPTION]... [FILE]\n"
-            "Translate the Pascal-subset program FILE (default test.pas; FILE.pas when FILE cannot\n"
-            "be opened) in one pass into code for a stack machine, and print the code.\n"
-            "\n"
-            "  -l, --list[=source]    'source': each source line followed by the instructions it\n"
-            "                         became, instead of the bare listing\n"
-            "  -t, --trace=translate  show on standard error the grammar rules, tokens,\n"
-            "                         instructions and back-patches as they happen\n"
-            "      --events=FILE      write every event of the translation to FILE as JSON Lines\n"
-            "                         ('-': standard error)\n"
-            "  -h, --help             show this help and exit\n"
-            "  -V, --version          show the version and the integer width and exit\n"
-            "\n"
-            "Exit status: 0 success, 1 a diagnostic (printed on standard output), 2 a usage error.\n",
-            program);
-        return;
-    }
     std::printf(
         "Usage: %s [OPTION]... [FILE]\n"
         "Translate the Pascal-subset program FILE (default test.pas; FILE.pas when FILE cannot\n"
-        "be opened) in one pass into code for a stack machine, and run it on standard input.\n"
-        "\n"
-        "  -t, --trace[=WHAT]     show on standard error what happens: 'run' (the default),\n"
-        "                         each instruction executed with the stack after it and the\n"
-        "                         variable it wrote; 'translate', the grammar rules, tokens,\n"
-        "                         instructions and back-patches; 'all', both\n"
-        "      --events=FILE      write every event of the translation and the run to FILE as\n"
-        "                         JSON Lines ('-': standard error)\n"
-        "      --max-events=N     record at most N executed steps in the events (default 1000000)\n"
-        "  -l, --list[=source]    print the code instead of running it; 'source': each source\n"
-        "                         line followed by the instructions it became\n"
-        "      --max-steps=N      stop the run after N instructions (exit status 3)\n"
-        "      --engine=ENGINE    'interp': the plain interpreter loop; 'fast': the pre-decoded\n"
-        "                         interpreter where it applies; 'native': machine code where it\n"
-        "                         is built and applies; 'auto' (the default): the fastest\n"
-        "  -h, --help             show this help and exit\n"
-        "  -V, --version          show the version and the integer width and exit\n"
-        "\n"
-        "Exit status: 0 success, 1 a diagnostic (printed on standard output), 2 a usage error,\n"
-        "3 the run reached --max-steps.\n",
-        program);
+        "be opened) in one pass into code for a stack machine, and %s.\n"
+        "\n",
+        program, lister ? "print the code" : "run it on standard input");
+    constexpr int Column = 25;  // where the texts start
+    for (const Row& row : rows) {
+        if (lister && !row.listed) continue;
+        const char* argument = lister && row.listArgument != nullptr ? row.listArgument : row.argument;
+        const char* help = lister && row.listHelp != nullptr ? row.listHelp : row.help;
+        char letter[5] = "    ";
+        if (row.letter != 0) std::snprintf(letter, sizeof letter, "-%c, ", row.letter);
+        const int width = std::printf("  %s--%s%s", letter, row.name, argument);
+        std::printf("%*s", width < Column ? Column - width : 1, "");
+        for (const char* c = help; *c != '\0'; ++c) {
+            std::putchar(*c);
+            if (*c == '\n') std::printf("%*s", Column, "");
+        }
+        std::putchar('\n');
+    }
+    std::printf("\nExit status: 0 success, 1 a diagnostic (printed on standard output), 2 a usage error%s",
+                lister ? ".\n" : ",\n3 the run reached --max-steps.\n");
 }

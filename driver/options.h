@@ -2,6 +2,7 @@
 // name, "--" ends them; the first other word is the source, any after it are ignored.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "vm/vm.h"
 
@@ -18,12 +19,15 @@ struct Options {
     long long maxSteps = -1;  // no limit
     Listing list = Listing::None;
     Engine engine = Engine::Automatic;
-    int source = 0;  // the index in argv of the source's name; argc when there is none
+    int source = 0;                         // the index in argv of the source's name; argc when there is none
+    std::vector<std::string> ignored = {};  // the words after the source that look like options
 };
 
 // Reads argv into options. On a usage error returns false and says why in error (one
-// line, without the program's name).
+// line, without the program's name). The words after the source are not read, but those
+// that start with "-" are kept in ignored, for a warning.
 bool parseOptions(int argc, const char* const argv[], Options& options, std::string& error);
 
-// The usage text of --help, for a program that runs or (lister) one that lists.
+// The usage text of --help, for a program that runs or (lister) one that lists, printed
+// from the rows of the option table.
 void printUsage(const char* program, bool lister);

@@ -10,6 +10,7 @@
 
 #include "driver/json.h"
 #include "lexer/lexer.h"
+#include "report/report.h"
 #include "symbols/symbols.h"
 #include "vm/machine.h"
 
@@ -166,9 +167,17 @@ void TextTrace::patch(PlatInt at, PlatInt /*target*/) {
     std::fprintf(out_, "patch %2d: %s\n", static_cast<int>(at), listing(at).c_str());
 }
 
+// A trace that cannot be written ends the run (it would run on unwatched).
+void TextTrace::check() {
+    if (std::ferror(out_) == 0) return;
+    run_ = translate_ = false;
+    recordingFailed("the trace could not be written");
+}
+
 void TextTrace::start() {
     running_ = true;
     names_ = variableNames();
+    check();
 }
 
 void TextTrace::step(PlatInt at, PlatInt wrote) {
@@ -180,6 +189,7 @@ void TextTrace::step(PlatInt at, PlatInt wrote) {
     }
     std::fprintf(out_, "%s\n", pending_.c_str());
     pending_.clear();
+    check();
 }
 
 void TextTrace::read(PlatInt kind, const std::string& consumed, bool matched) {
@@ -199,12 +209,18 @@ void TextTrace::output(const char* text, std::size_t length) {
 void TextTrace::diagnostic(const std::string& message) {
     if (running_ ? !run_ : !translate_) return;
     if (!running_) indent();
+    // The instruction that failed has a line as every step has, in place of its stack.
+    if (running_ && Executing >= 0 && Executing < CodeSize)
+        std::fprintf(out_, "%3d: %-19s failed%s\n", static_cast<int>(Executing), listing(Executing).c_str(),
+                     pending_.c_str());
     std::fprintf(out_, "%s: %s\n", running_ ? "run stopped" : "translation stopped", message.c_str());
 }
 
 void TextTrace::finish(int status) {
+    if (!run_ && !translate_) return;
     if (running_ && run_) std::fprintf(out_, "exit status %d\n", status);
     std::fflush(out_);
+    check();
     run_ = translate_ = false;
 }
 
@@ -219,6 +235,21 @@ EventLog::EventLog(std::FILE* out, long long maxSteps, const char* source) : out
 }
 
 bool EventLog::recording() const { return !done_ && !capped_; }
+
+bool EventLog::roomForRun() {
+    if (!recording()) return false;
+    if (steps_ < maxSteps_) return true;
+    capped_ = true;
+    JsonLine("limit").number("steps", maxSteps_).writeTo(out_);
+    return false;
+}
+
+// Events that cannot be written end the run.
+void EventLog::check() {
+    if (std::ferror(out_) == 0) return;
+    done_ = true;
+    recordingFailed("the events could not be written");
+}
 
 void EventLog::token(const TokenSeen& t) {
     if (!recording()) return;
@@ -269,15 +300,12 @@ void EventLog::start() {
     running_ = true;
     names_ = variableNames();
     JsonLine("start").number("instructions", ic).writeTo(out_);
+    check();
 }
 
 void EventLog::step(PlatInt at, PlatInt wrote) {
-    if (!recording()) return;
-    if (++steps_ > maxSteps_) {
-        capped_ = true;
-        JsonLine("limit").number("steps", maxSteps_).writeTo(out_);
-        return;
-    }
+    if (!roomForRun()) return;
+    ++steps_;
     std::string stack = "[";
     std::string types;
     for (PlatInt i = 0; i <= v; ++i) {
@@ -296,10 +324,11 @@ void EventLog::step(PlatInt at, PlatInt wrote) {
         event.raw("write", write);
     }
     event.writeTo(out_);
+    check();
 }
 
 void EventLog::read(PlatInt kind, const std::string& consumed, bool matched) {
-    if (!recording()) return;
+    if (!roomForRun()) return;
     JsonLine("read")
         .text("kind", kind == 0 ? "integer" : "real")
         .text("consumed", consumed)
@@ -308,12 +337,15 @@ void EventLog::read(PlatInt kind, const std::string& consumed, bool matched) {
 }
 
 void EventLog::output(const char* text, std::size_t length) {
-    if (recording()) JsonLine("output").text("text", std::string_view(text, length)).writeTo(out_);
+    if (roomForRun()) JsonLine("output").text("text", std::string_view(text, length)).writeTo(out_);
 }
 
 void EventLog::diagnostic(const std::string& message) {
     if (done_) return;
-    JsonLine("diagnostic").text("phase", running_ ? "run" : "translate").text("message", message).writeTo(out_);
+    JsonLine event("diagnostic");
+    event.text("phase", running_ ? "run" : "translate").text("message", message);
+    if (running_) event.number("at", Executing);
+    event.writeTo(out_);
 }
 
 void EventLog::decision(const char* kind) {
@@ -326,8 +358,9 @@ void EventLog::finish(int status) {
     if (done_) return;
     done_ = true;
     JsonLine("end").number("status", status).flag("ran", running_).writeTo(out_);
-    if (out_ == stderr) std::fflush(out_);
-    else std::fclose(out_);
+    const bool failed = std::fflush(out_) != 0 || std::ferror(out_) != 0;
+    if (out_ != stderr) std::fclose(out_);
+    if (failed) recordingFailed("the events could not be written");
 }
 
 // ---- the annotated listing ----

@@ -33,6 +33,7 @@ public:
 
 private:
     void indent();
+    void check();  // ends the run when the trace could not be written
 
     std::FILE* out_;
     bool run_;
@@ -66,6 +67,10 @@ public:
 
 private:
     bool recording() const;  // false once the run has recorded maxSteps steps, and after the end
+    // Whether an event of the run is recorded: false once maxSteps steps are; the first
+    // event past them is the limit, then nothing of the run.
+    bool roomForRun();
+    void check();  // ends the run when the events could not be written
 
     std::FILE* out_;
     long long maxSteps_;

@@ -152,7 +152,6 @@ PlatInt InitLexAn(const char* fname) {
     // A stream that opens but cannot be read (a directory) is not a source.
     const int first = std::getc(fp);
     if (first == EOF && std::ferror(fp) != 0) {
-        if (recorder != nullptr) recorder->decision("directory-source");
         std::fclose(fp);
         fp = nullptr;
         re = 1;

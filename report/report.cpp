@@ -20,7 +20,9 @@ int outputStatus(int status) {
 
 namespace {
 
-bool told = false;  // the diagnostic has been given to the recorder (Chyba tells it whole)
+bool told = false;        // the diagnostic has been given to the recorder (Chyba tells it whole)
+bool ending = false;      // the recorder is being told the end
+bool recordLost = false;  // a recorder could not write
 
 // The end of the process with status, told to the recorder first.
 [[noreturn]] void end(int status) {
@@ -29,13 +31,26 @@ bool told = false;  // the diagnostic has been given to the recorder (Chyba tell
     if (recorder != nullptr) recorder->finish(status);
     throw ProcessEnd{status};
 #else
-    status = outputStatus(status);
-    if (recorder != nullptr) recorder->finish(status);
-    std::exit(status);
+    std::exit(endStatus(status));
 #endif
 }
 
 }  // namespace
+
+int endStatus(int status) {
+    status = outputStatus(status);
+    ending = true;
+    if (recorder != nullptr) recorder->finish(status);
+    return recordLost && status == 0 ? 1 : status;
+}
+
+void endAtWriteError() { end(1); }
+
+void recordingFailed(const char* why) {
+    std::fprintf(stderr, "%s: %s\n", ProgramName, why);
+    recordLost = true;
+    if (!ending) end(1);
+}
 
 PlatInt chyba(const char* st, PlatInt rad) {
     if (rad != 0) std::printf("%s (radek %d)\n", st, static_cast<int>(rad));

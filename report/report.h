@@ -13,6 +13,20 @@
 // output could not be written (said on standard error, the only channel left).
 int outputStatus(int status);
 
+// The status to end with as outputStatus gives it, after the recorder has been told the end
+// (finish); 1 instead of 0 when a recorder could not write.
+int endStatus(int status);
+
+// The output could not be written (ferror(stdout)): ends the run at once, as outputStatus
+// judges it (status 1, said on standard error).
+[[noreturn]] void endAtWriteError();
+
+// A recorder could not write what it records: says so on standard error, where that can
+// still be written (one line: why, after the program's name), and ends the process with
+// status 1. Called from the recorder's finish, when the process is ending anyway, it only
+// makes that end's status 1 instead of 0.
+void recordingFailed(const char* why);
+
 // The name the program was called by, for its messages on standard error.
 extern const char* ProgramName;
 

@@ -1,11 +1,14 @@
 // Runs every golden source against the program and compares its standard output, its
-// standard error (always empty) and its exit status with what the case expects.
+// standard error (empty unless the case says) and its exit status with what the case
+// expects. No case may change its own source.
 //
 // A case is <name>.pas. Its expectations are comments in the source:
 //   { expect: text }    one line of output, for both widths
 //   { expect16: text }  { expect32: text }  a line for one width only
 //   { status: 1 }       the exit status (0 when absent)
 //   { args: a b }       the command line (the source's own name when absent; empty: none)
+//   { error: text }     standard error holds this text (a usage error, which names the
+//                       program as it was called); else it must be empty
 // Optional neighbours: <name>.in (standard input, else empty), <name>.out (the exact
 // output, instead of the expect lines), <name>.16.out / <name>.32.out (for one width).
 // The program runs in the case's directory.
@@ -152,8 +155,13 @@ TEST_P(Golden, Run) {
     const Outcome run = runIn(dir, PELUNK_PROGRAM, args, fs::exists(input) ? input : fs::path("/dev/null"), tmp);
     ASSERT_TRUE(run.exited) << "killed by a signal: " << run.command;
     EXPECT_EQ(run.out, expected);
-    EXPECT_EQ(run.err, "");
+    if (const std::vector<std::string> error = directives(text, "error"); !error.empty()) {
+        EXPECT_NE(run.err.find(error.front()), std::string::npos) << run.err;
+    } else {
+        EXPECT_EQ(run.err, "");
+    }
     EXPECT_EQ(run.status, status);
+    EXPECT_EQ(readFile(source), text) << "the run changed its source";
 
     // The execution trace, when the case gives one: run again with --trace, the trace on
     // standard error, and nothing else changed.

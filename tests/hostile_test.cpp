@@ -325,4 +325,48 @@ TEST_F(Hostile, BrokenStreams) {
     EXPECT_EQ(closedIn.status, 0);
 }
 
+// A program that writes without end stops by itself, with status 1, as soon as what it
+// writes cannot be written: its output, its trace or its events, to a reader that has gone
+// or to a full disk, whichever engine is asked for. Where standard error still works it
+// holds the one line that says what failed.
+TEST_F(Hostile, EndlessWriterStopsWhenItsStreamFails) {
+    const fs::path source = write("endless.pas",
+                                  "var i: integer;\nbegin\n  for i := 1 to 2 do\n  begin\n"
+                                  "    writeln('line ', i);\n    i := 1\n  end\nend.\n");
+    const std::string program = fs::path(PELUNK_PROGRAM).filename().string();
+    const std::string outputLost = "Chyba pri zapisu vystupu\n";
+    const std::string eventsLost = program + ": the events could not be written\n";
+    const std::string err = (dir / "stderr").string();
+    const std::string gone = " | head -c 1 > /dev/null";  // a reader that goes away at once
+    const struct {
+        const char* stream;
+        std::string option;
+        std::string redirections;
+        std::string tail;  // after the command: a pipe to a reader that goes
+        std::string err;   // what standard error holds; "?" when it is the stream that fails
+    } cases[] = {
+        {"stdout", "", "> /dev/full 2> '" + err + "'", "", outputLost},
+        {"stdout", "", "2> '" + err + "'", gone, outputLost},
+        {"trace", "--trace", "> /dev/null 2> /dev/full", "", "?"},
+        {"trace", "--trace", "2>&1 > /dev/null", gone, "?"},
+        {"events", "--events=/dev/full", "> /dev/null 2> '" + err + "'", "", eventsLost},
+        {"events", "--events=/dev/fd/3", "3>&1 > /dev/null 2> '" + err + "'", gone, eventsLost},
+    };
+    for (const char* engine : {"interp", "fast", "native"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(engine) + ", " + c.stream + (c.tail.empty() ? ", full disk" : ", reader gone"));
+            fs::remove(err);
+            const std::string command = "{ timeout " + std::to_string(HangSeconds) +
+                                        " '" PELUNK_PROGRAM "' --engine=" + engine + " " + c.option + " '" +
+                                        source.string() + "' < /dev/null " + c.redirections + "; echo $? > '" +
+                                        (dir / "status").string() + "'; }" + c.tail;
+            ASSERT_EQ(std::system(command.c_str()), 0) << command;
+            EXPECT_EQ(readFile(dir / "status"), "1\n") << "(124: it ran on) " << command;
+            if (c.err != "?") {
+                EXPECT_EQ(readFile(err), c.err);
+            }
+        }
+    }
+}
+
 }  // namespace

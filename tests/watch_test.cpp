@@ -26,6 +26,12 @@ using nlohmann::json;
 
 namespace {
 
+#if PELUNK_NATIVE
+constexpr bool NativeBuilt = true;
+#else
+constexpr bool NativeBuilt = false;
+#endif
+
 // A scratch directory of the test, removed with it.
 struct Scratch {
     fs::path dir;
@@ -49,7 +55,9 @@ struct Outcome {
 };
 
 // Runs the program with args on input; stdin is a file, so what it did not consume is seen.
-Outcome run(const char* program, const std::vector<std::string>& args, const std::string& input = "") {
+// In the directory cwd when given; with the standard descriptors in closed closed.
+Outcome run(const char* program, const std::vector<std::string>& args, const std::string& input = "",
+            const fs::path& cwd = {}, const std::vector<int>& closed = {}) {
     const Scratch scratch("run");
     const fs::path in = scratch.file("in", input);
     const fs::path out = scratch.dir / "out";
@@ -63,6 +71,8 @@ Outcome run(const char* program, const std::vector<std::string>& args, const std
         ::dup2(i, 0);
         ::dup2(o, 1);
         ::dup2(e, 2);
+        for (const int fd : closed) ::close(fd);
+        if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) _exit(126);
         std::vector<char*> argv{const_cast<char*>(program)};
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -89,7 +99,8 @@ TEST(Options, Table) {
         Options want;  // when ok
     } cases[] = {
         {{}, true, {.source = 1}},
-        {{"prog.pas", "--trace"}, true, {.source = 1}},  // after the source nothing is an option
+        // After the source nothing is an option; what looks like one is kept for a warning.
+        {{"prog.pas", "--trace", "x", "-", "-tl"}, true, {.source = 1, .ignored = {"--trace", "-tl"}}},
         {{"-t", "p"}, true, {.traceRun = true, .source = 2}},
         {{"--trace", "p"}, true, {.traceRun = true, .source = 2}},
         {{"--trace=run", "p"}, true, {.traceRun = true, .source = 2}},
@@ -118,6 +129,8 @@ TEST(Options, Table) {
         {{"--help=me"}, false, {}},
         {{"-x"}, false, {}},
         {{"-tx"}, false, {}},
+        {{"-t=translate", "p"}, false, {}},
+        {{"-l=source", "p"}, false, {}},
         {{"--frobnicate"}, false, {}},
         {{"--", "-x"}, true, {.source = 2}},  // a file named -x
         {{"--", "--"}, true, {.source = 2}},
@@ -151,6 +164,7 @@ TEST(Options, Table) {
         EXPECT_EQ(o.list, w.list);
         EXPECT_EQ(o.engine, w.engine);
         EXPECT_EQ(o.source, w.source);
+        EXPECT_EQ(o.ignored, w.ignored);
     }
 }
 
@@ -170,6 +184,16 @@ TEST(CommandLine, UsageHelpAndVersion) {
     const Outcome version = run(PELUNK_PROGRAM, {"-V"});
     EXPECT_EQ(version.status, 0);
     EXPECT_NE(version.out.find(std::to_string(PELUNK_INT_BITS) + "-bit"), std::string::npos);
+    EXPECT_NE(version.out.find(NativeBuilt ? "engines: interp, fast, native)" : "engines: interp, fast)"),
+              std::string::npos);
+
+    // A short option written with an argument: a usage error that shows the long form.
+    for (const auto& [word, hint] :
+         {std::pair{"-t=translate", "write '--trace=translate'"}, std::pair{"-l=source", "write '--list=source'"}}) {
+        const Outcome o = run(PELUNK_PROGRAM, {word, "x.pas"});
+        EXPECT_EQ(o.status, 2);
+        EXPECT_NE(o.err.find(hint), std::string::npos) << o.err;
+    }
 
     // A file named like an option, after "--"; the ".pas" rule still applies.
     const Scratch s;
@@ -178,6 +202,20 @@ TEST(CommandLine, UsageHelpAndVersion) {
     const Outcome dash = run(PELUNK_PROGRAM, {"--", name});
     EXPECT_EQ(dash.out, "dash\n");
     EXPECT_EQ(dash.status, 0);
+
+    // Options after the file name: ignored, with a warning each; output and status as without.
+    const Outcome late = run(PELUNK_PROGRAM, {name, "--trace", "more", "-x", "--max-steps=5"});
+    EXPECT_EQ(late.out, "dash\n");
+    EXPECT_EQ(late.status, 0);
+    const std::string program = fs::path(PELUNK_PROGRAM).filename().string();
+    EXPECT_EQ(late.err, program + ": 'trace' after the file name is ignored; options go before it\n" + program +
+                            ": 'x' after the file name is ignored; options go before it\n" + program +
+                            ": 'max-steps' after the file name is ignored; options go before it\n");
+
+    // The lister's -t traces the translation, as its help says.
+    const Outcome listed = run(PELUNK_LISTER, {"-t", name});
+    EXPECT_EQ(listed.status, 0);
+    EXPECT_NE(listed.err.find("> Program at begin"), std::string::npos) << listed.err;
 }
 
 TEST(Events, ValidJsonWhateverTheSourceHolds) {
@@ -304,21 +342,163 @@ TEST(Events, GeneratedProgramsWatchedAsRun) {
     }
 }
 
+// At most N steps are recorded, and nothing of step N+1 (its read or its output) but the
+// one limit event, which comes only when something is left out; the run goes on unchanged.
 TEST(Events, StepsStopAtTheCapAndTheRunGoesOn) {
     const Scratch s;
-    const fs::path src =
+    const fs::path loop =
         s.file("loop.pas", "var i, n: integer; begin for i := 1 to 100 do n := n + i; writeln(n) end.");
+    // Steps: 1 TA, 2 RD (reads), 3 TA, 4 DR, 5 WRT 1 (writes), 6 WRT 0 (writes), 7 STOP.
+    const fs::path io = s.file("io.pas", "var n: integer; begin read(n); writeln(n) end.");
     const fs::path log = s.dir / "events";
-    const Outcome o = run(PELUNK_PROGRAM, {"--events", log.string(), "--max-events", "50", src.string()});
-    EXPECT_EQ(o.out, "5050\n");
-    long long steps = 0;
-    int limits = 0;
-    for (const json& e : events(readFile(log))) {
-        steps += e["ev"] == "step";
-        limits += e["ev"] == "limit";
+    const struct {
+        fs::path source;
+        int cap;
+        int steps, reads, outputs, limits;
+    } cases[] = {
+        {loop, 50, 50, 0, 0, 1}, {io, 0, 0, 0, 0, 1}, {io, 1, 1, 0, 0, 1}, {io, 2, 2, 1, 0, 1},
+        {io, 4, 4, 1, 0, 1},     {io, 5, 5, 1, 1, 1}, {io, 6, 6, 1, 2, 1}, {io, 7, 7, 1, 2, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source.filename().string() + " capped at " + std::to_string(c.cap));
+        const Outcome o = run(
+            PELUNK_PROGRAM, {"--events", log.string(), "--max-events", std::to_string(c.cap), c.source.string()}, "7");
+        EXPECT_EQ(o.out, c.source == loop ? "5050\n" : "7\n");
+        int steps = 0, reads = 0, outputs = 0, limits = 0;
+        for (const json& e : events(readFile(log))) {
+            steps += e["ev"] == "step";
+            reads += e["ev"] == "read";
+            outputs += e["ev"] == "output";
+            limits += e["ev"] == "limit";
+            if (limits > 0) {
+                EXPECT_TRUE(e["ev"] == "limit" || e["ev"] == "end") << e.dump();
+            }
+        }
+        EXPECT_EQ(steps, c.steps);
+        EXPECT_EQ(reads, c.reads);
+        EXPECT_EQ(outputs, c.outputs);
+        EXPECT_EQ(limits, c.limits);
     }
-    EXPECT_EQ(steps, 50);
-    EXPECT_EQ(limits, 1);
+}
+
+// However the events file is named, the source and any file that does not hold events are
+// never written: a usage error (status 2) before anything is translated. A file of events
+// is written again, and so is an empty one.
+TEST(Events, NeverOverwriteAnotherFile) {
+    const Scratch s;
+    const std::string program = "begin writeln('ran') end.\n";
+    const fs::path prog = s.file("prog.pas", program);
+    const fs::path other = s.file("other.txt", "notes\n");
+    s.file("test.pas", "begin writeln('test.pas ran') end.\n");
+    fs::create_hard_link(prog, s.dir / "link.pas");
+    fs::create_symlink(prog, s.dir / "sym.pas");
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* out;
+    } cases[] = {
+        {{"--events", "prog.pas"}, 2, ""},  // the name forgotten: test.pas is the source
+        {{"--events=prog.pas", "prog.pas"}, 2, ""},
+        {{"--events", "prog.pas", "prog.pas"}, 2, ""},
+        {{"--events=./prog.pas", "prog"}, 2, ""},  // prog.pas through the second name
+        {{"--events=" + prog.string(), "prog.pas"}, 2, ""},
+        {{"--events=link.pas", "prog.pas"}, 2, ""},
+        {{"--events=sym.pas", "prog.pas"}, 2, ""},
+        {{"--events=prog.pas", "sym.pas"}, 2, ""},
+        {{"--events=other.txt", "prog.pas"}, 2, ""},
+        {{"--events=test.pas", "prog.pas"}, 2, ""},
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        for (const std::string& a : c.args) shown += a + " ";
+        SCOPED_TRACE(shown);
+        const Outcome o = run(PELUNK_PROGRAM, c.args, "", s.dir);
+        EXPECT_EQ(o.status, c.status);
+        EXPECT_EQ(o.out, c.out);
+        EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+        EXPECT_EQ(readFile(prog), program);
+        EXPECT_EQ(readFile(other), "notes\n");
+        EXPECT_EQ(readFile(s.dir / "test.pas"), "begin writeln('test.pas ran') end.\n");
+    }
+    // Events over events, and over an empty file.
+    s.file("empty.jsonl", "");
+    for (const char* log : {"ev.jsonl", "ev.jsonl", "empty.jsonl"}) {
+        SCOPED_TRACE(log);
+        const Outcome o = run(PELUNK_PROGRAM, {std::string("--events=") + log, "prog.pas"}, "", s.dir);
+        EXPECT_EQ(o.status, 0);
+        EXPECT_EQ(o.out, "ran\n");
+        EXPECT_EQ(events(readFile(s.dir / log)).back()["ev"], "end");
+    }
+}
+
+// With a standard stream closed, the events file never takes its descriptor: what was
+// meant for the stream is lost as without the option (a closed standard output is the
+// write error, status 1), and the events stay whole JSON Lines.
+TEST(Events, ClosedStandardStreamStaysClosed) {
+    const Scratch s;
+    const fs::path src = s.file("loop.pas", "var i: integer; begin for i := 1 to 100 do writeln(i) end.");
+    const fs::path log = s.dir / "events";
+    const struct {
+        std::vector<int> closed;
+        std::vector<std::string> options;
+        int status;
+    } cases[] = {
+        {{1}, {}, 1},
+        {{2}, {}, 0},
+        {{2}, {"--max-steps=50"}, 3},
+        {{1, 2}, {"--max-steps=50"}, 1},  // the source takes 1: the events would take 2
+        {{0}, {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("closed " + testing::PrintToString(c.closed) + (c.options.empty() ? "" : " " + c.options.front()));
+        std::vector<std::string> args = c.options;
+        args.push_back(src.string());
+        const Outcome plain = run(PELUNK_PROGRAM, args, "", {}, c.closed);
+        args.insert(args.begin(), "--events=" + log.string());
+        const Outcome watched = run(PELUNK_PROGRAM, args, "", {}, c.closed);
+        EXPECT_EQ(plain.status, c.status);
+        EXPECT_EQ(watched.status, c.status);
+        EXPECT_EQ(watched.out, plain.out);
+        const std::vector<json> all = events(readFile(log));
+        ASSERT_FALSE(all.empty());
+        EXPECT_EQ(all.back()["ev"], "end");
+        EXPECT_EQ(all.back()["status"], c.status);
+    }
+}
+
+// A run-time diagnostic names the instruction that raised it: the trace shows that
+// instruction's line marked failed, the diagnostic event carries its index.
+TEST(Events, RunTimeDiagnosticNamesItsInstruction) {
+    const Scratch s;
+    const struct {
+        const char* source;
+        const char* op;  // the failing instruction's text in the listing
+        const char* message;
+    } cases[] = {
+        {"var x: real; begin x := 1 / 0 end.", "BOP 3 (Divide)", "deleni nulou"},
+        {"var i: integer; begin i := 2.5 end.", "ST", "Nekompatibita typu"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        const fs::path src = s.file("fail.pas", c.source);
+        const fs::path log = s.dir / "events";
+        const Outcome o = run(PELUNK_PROGRAM, {"--trace", "--events=" + log.string(), src.string()});
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.out, std::string(c.message) + "\n");
+        int failing = -1;
+        for (const json& e : events(readFile(log))) {
+            if (e["ev"] == "emit" && e["text"] == c.op) failing = e["at"].get<int>();
+            if (e["ev"] == "diagnostic") {
+                EXPECT_EQ(e["phase"], "run");
+                EXPECT_EQ(e["message"], c.message);
+                ASSERT_TRUE(e.contains("at"));
+                EXPECT_EQ(e["at"].get<int>(), failing);
+            }
+        }
+        char line[64];
+        std::snprintf(line, sizeof line, "%3d: %-19s failed\nrun stopped: %s\n", failing, c.op, c.message);
+        EXPECT_NE(o.err.find(line), std::string::npos) << o.err;
+    }
 }
 
 // Each decision pelunk relies on is recorded once, as the kind made where it is decided; a
@@ -351,11 +531,6 @@ TEST(Events, DecisionsRecordedWhereTheyAreMade) {
             if (e["ev"] == "decision") kinds.push_back(e["kind"]);
         EXPECT_EQ(kinds, row.kinds);
     }
-    const fs::path log = s.dir / "events";
-    run(PELUNK_PROGRAM, {"--events=" + log.string(), s.dir.string()});
-    bool directory = false;
-    for (const json& e : events(readFile(log))) directory = directory || e.value("kind", "") == "directory-source";
-    EXPECT_TRUE(directory);
 }
 
 // On a terminal a line shows as soon as it is written, even before a long computation.

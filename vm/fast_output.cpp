@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "report/report.h"
+
 namespace {
 
 constexpr std::size_t BufferSize = 1 << 15;
@@ -17,6 +19,12 @@ char* copyText(char* out, const char* text) {
     const std::size_t n = std::strlen(text);
     std::memcpy(out, text, n);
     return out + n;
+}
+
+// Hands text to stdout; output that could not be written ends the run.
+void put(const char* text, std::size_t length) {
+    std::fwrite(text, 1, length, stdout);
+    if (std::ferror(stdout) != 0) endAtWriteError();
 }
 
 // Room for one more number; flushes first when the buffer cannot take it.
@@ -96,7 +104,7 @@ void outText(const char* text, std::size_t length) {
     if (used + length > BufferSize) {
         flushOut();
         if (length > BufferSize) {
-            std::fwrite(text, 1, length, stdout);
+            put(text, length);
             return;
         }
     }
@@ -125,6 +133,7 @@ void outReal(float x) {
 }
 
 void flushOut() {
-    if (used != 0) std::fwrite(buffer, 1, used, stdout);
+    const std::size_t n = used;
     used = 0;
+    if (n != 0) put(buffer, n);
 }

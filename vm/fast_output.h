@@ -25,5 +25,6 @@ void outReal(float x);
 // Set: every line end hands the buffer on at once (standard output is a terminal).
 extern bool FlushEachLine;
 
-// Hands everything buffered to stdout (into its own buffer: errors show in ferror(stdout)).
+// Hands everything buffered to stdout (into its own buffer). When stdout reports an error
+// (its own buffer could not be written), the run ends with the write error.
 void flushOut();

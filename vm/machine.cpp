@@ -9,6 +9,7 @@
 
 cislo z[StackSize];
 PlatInt v = -1;
+PlatInt Executing = 0;
 long long StepsLeft = -1;
 long long StepLimit = -1;
 

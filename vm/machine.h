@@ -17,6 +17,10 @@ PlatInt floorToPlat(float x);
 // prints the same sign.
 inline float nanRule(float result, float left) { return result != result && left != left ? left : result; }
 
+// The instruction the plain loop is executing, kept while a recorder watches, so that it can
+// name the instruction a run-time diagnostic stopped.
+extern PlatInt Executing;
+
 // The instructions the run may still execute; negative: no limit (the default). A run that
 // would execute one more ends through stepLimitReached.
 extern long long StepsLeft;

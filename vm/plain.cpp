@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/recorder.h"
+#include "report/report.h"
 #include "vm/read_number.h"
 #include "vm/vm.h"
 
@@ -112,9 +113,11 @@ PlatInt store() {
     return adr;
 }
 
-// Prints text of length n, and shows it to the recorder.
+// Prints text of length n, and shows it to the recorder. Output that could not be written
+// (the stream's buffer was handed on and failed) ends the run.
 void say(const char* text, std::size_t n) {
     std::fwrite(text, 1, n, stdout);
+    if (std::ferror(stdout) != 0) endAtWriteError();
     if (recorder != nullptr) recorder->output(text, n);
 }
 
@@ -169,10 +172,11 @@ void RunPlain() {
 void ResumePlain(PlatInt from) {
     PlatInt pc = from;  // local copy of ic, kept in a register
     for (;;) {
+        const PlatInt at = pc;
+        if (recorder != nullptr) Executing = at;
         if (v + 1 > StackSize - 1) stackOverflow();
         if (pc < 0 || pc >= CodeSize) badCode();
         if (StepsLeft >= 0 && StepsLeft-- == 0) stepLimitReached();
-        const PlatInt at = pc;
         const Instr instr = p[pc++];
         if (instr.typ < TA || instr.typ > TCF) badCode();
         PlatInt wrote = -1;   // the memory address the instruction wrote

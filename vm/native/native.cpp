@@ -11,6 +11,7 @@
 
 #include "vm/fast_ops.h"
 #include "vm/fast_output.h"
+#include "vm/read_number.h"
 
 namespace {
 
@@ -83,9 +84,9 @@ void nativeRead(cislo* cell, int real) {
     flushOut();
     if (real == 0) {
         int i = 0;
-        if (std::scanf("%d", &i) == 1) cell->hodn.cele = wrap(static_cast<std::uint32_t>(i));
+        if (readInt(stdin, &i) == 1) cell->hodn.cele = wrap(static_cast<std::uint32_t>(i));
     } else {
         float r = 0.0f;
-        if (std::scanf("%f", &r) == 1) cell->hodn.real = r;
+        if (readFloat(stdin, &r) == 1) cell->hodn.real = r;
     }
 }

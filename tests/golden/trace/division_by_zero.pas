@@ -1,5 +1,6 @@
-{ The trace of a run that ends in a diagnostic: the last line is the BOP's stack before it
-  failed, then the message, on standard output after what the program wrote. }
+{ The trace of a run that ends in a diagnostic: the BOP that failed has its line, marked
+  failed where the stack would be (the line before shows the stack it found), then the
+  message, on standard output after what the program wrote. }
 var x: real;
 begin
   write('a');
