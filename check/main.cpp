@@ -360,6 +360,7 @@ bool usable(const RunResult& ref) { return !ref.failed && !ref.timedOut && !ref.
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], KeeperFlag) == 0) return keeperMain(argc, argv);
     signal(SIGPIPE, SIG_IGN);
     Settings settings = parse(argc, argv);
     for (Submission& s : settings.submissions) s.command = resolved(s.command);

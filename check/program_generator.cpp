@@ -77,6 +77,7 @@ public:
 private:
     struct Loop {
         std::string var;
+        // cppcheck-suppress unusedStructMember  ; read by assignment()
         std::string exit;  // a value that ends the loop when the body stores it
     };
 
@@ -88,13 +89,14 @@ private:
     bool mistakes = false;  // rules broken on purpose: an undeclared name, a tenth string
     int budget = 0;         // instructions left, roughly
     int stringsLeft = 9;
-    bool openIf = false;  // the statement just written ends in an if without else
+    bool openIf = false;       // the statement just written ends in an if without else
     std::vector<Loop> active;  // the loops around
 
     int below(int n) { return static_cast<int>(choices.below(static_cast<std::uint32_t>(n))); }
     bool chance(int percent) { return below(100) >= 100 - percent; }  // 0: never
     template <typename T, std::size_t N>
     const char* from(const T (&list)[N]) {
+        // cppcheck-suppress CastIntegerToAddressAtReturn  ; list holds pointers
         return list[below(static_cast<int>(N))];
     }
 

@@ -244,6 +244,19 @@ std::string toHtml(const std::vector<Report>& reports) {
                     "body{font-family:sans-serif;margin:2em}pre{background:#f6f6f6;padding:.5em;overflow:auto}"
                     "mark{background:#fc6}table{border-collapse:collapse}td,th{border:1px solid #ccc;padding:.2em .6em;"
                     "vertical-align:top}.side td{width:50%}.bad{color:#a00}</style></head><body>\n";
+    if (reports.size() > 1) {
+        h += "<h1>The class</h1>\n<table><tr><th>name</th>";
+        for (const TopicCount& t : reports.front().topics) h += "<th>" + t.topic + "</th>";
+        h += "</tr>\n";
+        for (const Report& r : reports) {
+            h += "<tr><td>" + escapeMarkup(r.name) + "</td>";
+            for (const TopicCount& t : r.topics)
+                h += std::string("<td") + (t.failed ? " class=\"bad\"" : "") + ">" + std::to_string(t.passed) + "/" +
+                     std::to_string(t.passed + t.failed + t.decided) + "</td>";
+            h += "</tr>\n";
+        }
+        h += "</table>\n";
+    }
     for (const Report& r : reports) {
         h += "<h1>" + escapeMarkup(r.name) + "</h1>\n<p>" + escapeMarkup(r.command) + " against " +
              escapeMarkup(r.reference) + " (" + std::to_string(r.bits) + "-bit), seed " + std::to_string(r.seed) +

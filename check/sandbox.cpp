@@ -9,10 +9,10 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +29,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string scratch;  // this pelunk-check's folder for working directories and inputs
+std::string self;     // this program, which is also the keeper of every run
 rlim_t processLimit = RLIM_INFINITY;
 std::atomic<unsigned> nextCase{0};
 
@@ -236,12 +237,33 @@ bool prepareRuns(std::string& error) {
         return false;
     }
     scratch = name;
+    std::error_code ec;
+    self = fs::read_symlink("/proc/self/exe", ec).string();
+    if (ec) {
+        error = "cannot find this program (/proc/self/exe): " + ec.message();
+        return false;
+    }
     if (getuid() != 0) processLimit = processesOfUser() + 256;
     return true;
 }
 
 void finishRuns() {
     if (!scratch.empty()) removeTree(scratch);
+}
+
+int keeperMain(int argc, char** argv) {
+    if (argc < 9) return 2;
+    const std::string dir = argv[2];
+    Limits limits;
+    limits.seconds = std::strtod(argv[3], nullptr);
+    limits.memoryMiB = std::strtoul(argv[4], nullptr, 10);
+    limits.fileMiB = std::strtoul(argv[5], nullptr, 10);
+    processLimit = std::strtoull(argv[6], nullptr, 10);
+    Exec e;
+    e.words.assign(argv + 7, argv + argc);
+    for (char** env = environ; *env != nullptr; ++env) e.environment.emplace_back(*env);
+    e.seal();
+    keep(e, dir, limits);
 }
 
 bool bwrapWorks() {
@@ -278,14 +300,30 @@ RunResult runCase(const std::vector<std::string>& command, const std::string& so
     }
     const auto start = std::chrono::steady_clock::now();
     pid_t keeper = -1;
-    if (!r.failed) keeper = fork();
-    if (keeper == 0) {
-        dup2(in, 0);
-        dup2(out.write, 1);
-        dup2(err.write, 2);
-        dup2(control.write, 3);
-        syscall(SYS_close_range, 4U, ~0U, 0U);
-        keep(e, dir, limits);
+    if (!r.failed) {
+        // The keeper is this program started afresh (posix_spawn, without copying this
+        // process): a fork of pelunk-check, with all its cases in memory, would cost more
+        // than the run itself.
+        std::vector<std::string> words = {self,
+                                          KeeperFlag,
+                                          dir,
+                                          std::to_string(limits.seconds),
+                                          std::to_string(limits.memoryMiB),
+                                          std::to_string(limits.fileMiB),
+                                          std::to_string(processLimit)};
+        words.insert(words.end(), e.words.begin(), e.words.end());
+        Exec k;
+        k.words = std::move(words);
+        k.environment = e.environment;
+        k.seal();
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in, 0);
+        posix_spawn_file_actions_adddup2(&actions, out.write, 1);
+        posix_spawn_file_actions_adddup2(&actions, err.write, 2);
+        posix_spawn_file_actions_adddup2(&actions, control.write, 3);
+        if (posix_spawn(&keeper, self.c_str(), &actions, nullptr, k.argv.data(), k.envp.data()) != 0) keeper = -1;
+        posix_spawn_file_actions_destroy(&actions);
     }
     closeFd(in);
     closeFd(out.write);
@@ -293,7 +331,7 @@ RunResult runCase(const std::vector<std::string>& command, const std::string& so
     closeFd(control.write);
     if (keeper < 0 && !r.failed) {
         r.failed = true;
-        r.err = std::string("pelunk-check: cannot fork: ") + std::strerror(errno);
+        r.err = std::string("pelunk-check: cannot start a run: ") + std::strerror(errno);
     }
 
     pid_t group = 0;
@@ -320,13 +358,14 @@ RunResult runCase(const std::vector<std::string>& command, const std::string& so
         const double left = killed ? 0.05 : limits.seconds - elapsed + 0.001;
         const int ms = static_cast<int>(std::min(left, 1.0) * 1000) + 1;
         if (poll(fds, 3, ms) < 0 && errno != EINTR) break;
-        int* ends[3] = {&out.read, &err.read, &control.read};
+        int* reading[3] = {&out.read, &err.read, &control.read};
         for (int k = 0; k < 3; ++k) {
             if (fds[k].fd < 0 || !(fds[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-            const ssize_t n = read(*ends[k], buffer, sizeof buffer);
+            int& fd = *reading[k];
+            const ssize_t n = read(fd, buffer, sizeof buffer);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
-                closeFd(*ends[k]);
+                closeFd(fd);
                 continue;
             }
             const auto count = static_cast<std::size_t>(n);

@@ -40,5 +40,10 @@ RunResult runCase(const std::vector<std::string>& command, const std::string& so
 bool prepareRuns(std::string& error);
 void finishRuns();
 
+// pelunk-check started as the keeper of one run (by runCase): its arguments are KeeperFlag,
+// the working directory, the limits, then the command line.
+inline constexpr const char* KeeperFlag = "--keeper-of-one-run";
+int keeperMain(int argc, char** argv);
+
 // Whether bubblewrap runs here (it needs user namespaces, which a container may deny).
 bool bwrapWorks();

@@ -162,6 +162,26 @@ TEST(Check, UsageErrorsAndRefusedFiles) {
     fs::remove_all(dir);
 }
 
+// A class: one report per submission, and the table of names by topics beside the page.
+TEST(Check, AClassAtAGlance) {
+    const fs::path dir = fs::temp_directory_path() / ("check_class." + std::to_string(getpid()));
+    fs::create_directories(dir);
+    writeFile(dir / "class.txt",
+              "# name command\nada " + Bin + "/pelunk\n\nbob " + Scripts + "/five_decimals.sh " + Bin + "/pelunk\n");
+    const Checked c = check("--class=" + (dir / "class.txt").string() + " --report=" + (dir / "class.html").string() +
+                            " --only=expressions --count=0 --jobs=4");
+    EXPECT_EQ(c.status, 1);
+    ASSERT_EQ(c.report["submissions"].size(), 2U);
+    EXPECT_EQ(c.report["submissions"][0]["name"], "ada");
+    EXPECT_TRUE(c.report["submissions"][0]["failures"].empty());
+    EXPECT_EQ(c.report["submissions"][1]["name"], "bob");
+    EXPECT_FALSE(c.report["submissions"][1]["failures"].empty());
+    const std::string csv = readFile(dir / "class.csv");
+    EXPECT_NE(csv.find("\n\"ada\","), std::string::npos) << csv;
+    EXPECT_NE(csv.find("\n\"bob\","), std::string::npos) << csv;
+    fs::remove_all(dir);
+}
+
 // A translator that differs only where pelunk decided (CR LF line ends) is reported apart, and
 // fails only with --strict.
 TEST(Check, WherePelunkDecidedIsApart) {
