@@ -33,11 +33,15 @@ for jobs in 2 4 8; do
     echo "  pelunk-check --jobs=$jobs: $(seconds $check --jobs=$jobs -- "$build/pelunk" || true) s"
 done
 
-# The longest program among the first 200 generated, with the difference planted.
+# The longest program among the first 200 generated that prints a real, where the planted
+# difference shows.
 best=0; longest=0
 for n in $(seq 0 199); do
-    lines=$(wc -l < "$tmp/cases/$(printf %06d $((cases - count + n))).pas")
-    if [ "$lines" -gt "$longest" ]; then longest=$lines; best=$n; fi
+    f="$tmp/cases/$(printf %06d $((cases - count + n)))"
+    lines=$(wc -l < "$f.pas")
+    if [ "$lines" -gt "$longest" ] && "$build/pelunk" "$f.pas" < "$f.in" 2>/dev/null | grep -q '[0-9]\.[0-9]\{6\}'; then
+        longest=$lines; best=$n
+    fi
 done
 "$build/pelunk-check" --case=generated/$best --count=$((best + 1)) --seed=1 --sandbox=none --shrink-time=30 --json \
     -- "$root/tests/check/five_decimals.sh" "$build/pelunk" > "$tmp/shrink.json" || true
