@@ -7,6 +7,13 @@
 
 #include "base/platint.h"
 
+// Bytes [pos, end) of the source: a token, or a construct from the start of its first token
+// to the end of its last.
+struct Span {
+    long pos = 0;
+    long end = 0;
+};
+
 // A token as the scanner has just read it: its class and symbol (the scanner's TokenKind
 // and LexTab), its text as it stands in the source, the line, and its bytes [pos, end).
 struct TokenSeen {
@@ -27,8 +34,17 @@ struct Recorder {
     virtual void leave(const char* /*rule*/) {}
     virtual void declare(const std::string& /*name*/, PlatInt /*adr*/) {}
     virtual void typed(const std::string& /*name*/, PlatInt /*adr*/, bool /*isReal*/) {}
-    virtual void emit(PlatInt /*at*/, PlatInt /*line*/) {}  // the instruction now in slot at
+    // The instruction now in slot at, read on line, made by the construct at made.
+    virtual void emit(PlatInt /*at*/, PlatInt /*line*/, const Span& /*made*/) {}
     virtual void patch(PlatInt /*at*/, PlatInt /*target*/) {}
+    // A statement (the rule Prikaz) begins, its code at instruction from; it ends with its
+    // kind ("assign", "if", "for", "read", "write", "compound", "empty"), its span and the
+    // instructions [from, to) it owns. They stand for enter and leave of Prikaz, which they
+    // call unless a recorder wants the statement itself.
+    virtual void statementBegin(PlatInt /*from*/) { enter("Prikaz"); }
+    virtual void statementEnd(const char* /*kind*/, const Span& /*span*/, PlatInt /*from*/, PlatInt /*to*/) {
+        leave("Prikaz");
+    }
 
     // The run.
     virtual void start() {}

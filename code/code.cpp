@@ -20,27 +20,27 @@ Instr& nextSlot() {
 
 }  // namespace
 
-PlatInt Gener(TypInstr ti, PlatInt opd) {
+PlatInt Gener(TypInstr ti, PlatInt opd, const Span& made) {
     Instr& slot = nextSlot();
     slot.typ = ti;
     slot.opd.hodn.cele = opd;
     slot.opd.typ = 0;
-    if (recorder != nullptr) recorder->emit(ic, CisloRadku);
+    if (recorder != nullptr) recorder->emit(ic, CisloRadku, made);
     return ic++;
 }
 
-PlatInt GenerF(TypInstr ti, float opd) {
+PlatInt GenerF(TypInstr ti, float opd, const Span& made) {
     Instr& slot = nextSlot();
     slot.typ = ti;
     slot.opd.hodn.real = opd;
     slot.opd.typ = 1;
-    if (recorder != nullptr) recorder->emit(ic, CisloRadku);
+    if (recorder != nullptr) recorder->emit(ic, CisloRadku, made);
     return ic++;
 }
 
-void GenTR(const char* id) {
-    Gener(TA, adrProm(id));
-    Gener(DR, 0);
+void GenTR(const char* id, const Span& made) {
+    Gener(TA, adrProm(id), made);
+    Gener(DR, 0, made);
 }
 
 PlatInt GetIC() { return ic; }
@@ -89,9 +89,7 @@ void Print() {
     }
 }
 
-#ifdef PELUNK_RECOVERABLE
 void ResetCode() {
     for (Instr& in : p) in = Instr{};
     ic = 0;
 }
-#endif

@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "base/platint.h"
+#include "base/recorder.h"
 
 // A typed number: cells of the value stack and the variable memory, and operands.
 // The union is read through the member `typ` names (0: cele, otherwise: real).
@@ -39,9 +40,11 @@ inline constexpr PlatInt CodeSize = 500;  // slot 499 stays empty: 499 usable
 extern Instr p[CodeSize];
 extern PlatInt ic;  // next free slot; later the instruction pointer
 
-PlatInt Gener(TypInstr ti, PlatInt opd);  // appends, returns the slot it used
-PlatInt GenerF(TypInstr ti, float opd);
-void GenTR(const char* id);  // appends the load of a variable: TA address, DR
+// Appends, returns the slot it used. made is the span of the construct the instruction
+// comes from, for the recorder.
+PlatInt Gener(TypInstr ti, PlatInt opd, const Span& made = {});
+PlatInt GenerF(TypInstr ti, float opd, const Span& made = {});
+void GenTR(const char* id, const Span& made = {});  // appends the load of a variable: TA address, DR
 PlatInt GetIC();
 void PutIC(PlatInt adr);  // points the jump in slot adr at ic
 // The text of one instruction as the listing shows it, after its index: "BOP 0 (Plus)".
@@ -50,6 +53,4 @@ inline constexpr int ListingTextSize = 64;
 void ListingText(const Instr& in, char (&text)[ListingTextSize]);
 void Print();  // the listing of the store, up to its STOP
 
-#ifdef PELUNK_RECOVERABLE
-void ResetCode();
-#endif
+void ResetCode();  // the empty store, as at process start (a harness of many sources, fuzz/)

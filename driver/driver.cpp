@@ -15,8 +15,12 @@
 #include <string_view>
 
 #include "driver/options.h"
-#include "driver/watch.h"
 #include "lexer/lexer.h"
+#include "recorders/events.h"
+#include "recorders/explain.h"
+#include "recorders/fanout.h"
+#include "recorders/listing.h"
+#include "recorders/trace.h"
 #include "report/report.h"
 #include "translator/translator.h"
 #include "vm/fast_output.h"
@@ -149,7 +153,8 @@ int pelunkMain(int argc, char* argv[], bool lister) {
     SourceListing annotated;
     Fanout all;
     if (o.traceRun || o.traceTranslate) {
-        trace = std::make_unique<TextTrace>(stderr, o.traceRun && o.list == Listing::None, o.traceTranslate);
+        trace =
+            std::make_unique<TextTrace>(stderr, o.traceRun && o.list == Listing::None, o.traceTranslate, o.traceSource);
         all.to.push_back(trace.get());
     }
     if (o.events) {
@@ -162,6 +167,8 @@ int pelunkMain(int argc, char* argv[], bool lister) {
         all.to.push_back(events.get());
     }
     if (o.list == Listing::Source) all.to.push_back(&annotated);
+    Explainer explainer(stderr);
+    if (o.explain) all.to.push_back(&explainer);
     if (all.to.size() == 1) recorder = all.to.front();
     else if (!all.to.empty()) recorder = &all;
 

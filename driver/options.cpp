@@ -23,42 +23,66 @@ bool count(const char* text, long long& out) {
 
 bool is(const char* arg, const char* word) { return arg != nullptr && std::strcmp(arg, word) == 0; }
 
+// What --trace shows: a list of words apart by commas, "run,source"; none is "run".
+bool traceWords(const char* arg, Options& o) {
+    std::string_view rest = arg != nullptr ? arg : "run";
+    for (;;) {
+        const std::size_t comma = rest.find(',');
+        const std::string_view word = rest.substr(0, comma);
+        if (word == "run") o.traceRun = true;
+        else if (word == "translate") o.traceTranslate = true;
+        else if (word == "all") o.traceRun = o.traceTranslate = true;
+        else if (word == "source") o.traceRun = o.traceSource = true;
+        else return false;
+        if (comma == std::string_view::npos) return true;
+        rest = rest.substr(comma + 1);
+    }
+}
+
 enum class Takes { Nothing, Optional, Value };  // an argument: none, only after "=", required
 
-// An option the programs know. Its entry in --help: the argument as shown after the name,
-// and the text, lines joined by '\n'; the listers show the option only when listed, with
-// their own argument and text where those differ.
+// An option the programs know (the pointers first, so that the row packs tight). Its entry
+// in --help: the argument as shown after the name, and the text, lines joined by '\n'; the
+// listers show the option only when listed, with their own argument and text where those
+// differ.
 struct Row {
-    const char* name;  // without the dashes
-    char letter;       // the short form, or 0
-    Takes takes;
+    const char* name;                            // without the dashes
     bool (*apply)(const char* arg, Options& o);  // arg null when none is given; false: invalid
     const char* argument;
     const char* help;
-    bool listed;
     const char* listArgument = nullptr;  // null: as argument
     const char* listHelp = nullptr;      // null: as help
+    Takes takes;
+    char letter;  // the short form, or 0
+    bool listed;
 };
 
 // clang-format off
 constexpr Row rows[] = {
-    {.name = "trace", .letter = 't', .takes = Takes::Optional,
-     .apply = [](const char* arg, Options& o) {
-         if (arg == nullptr || is(arg, "run")) o.traceRun = true;
-         else if (is(arg, "translate")) o.traceTranslate = true;
-         else if (is(arg, "all")) o.traceRun = o.traceTranslate = true;
-         else return false;
-         return true;
-     },
+    {.name = "trace",
+     .apply = traceWords,
      .argument = "[=WHAT]",
      .help = "show on standard error what happens: 'run' (the default),\n"
              "each instruction executed with the stack after it and the\n"
-             "variable it wrote; 'translate', the grammar rules, tokens,\n"
-             "instructions and back-patches; 'all', both",
-     .listed = true, .listArgument = "=translate",
-     .listHelp = "show on standard error the grammar rules, tokens,\n"
-                 "instructions and back-patches as they happen"},
-    {.name = "events", .letter = 0, .takes = Takes::Value,
+             "variable it wrote; 'translate', the grammar rules (see\n"
+             "docs/grammar.md), tokens, instructions and back-patches;\n"
+             "'all', both; 'source', the run's trace with each\n"
+             "statement's source line as the run enters it; several\n"
+             "joined by commas: 'run,source'",
+     .listArgument = "=translate",
+     .listHelp = "show on standard error the grammar rules (see\n"
+                 "docs/grammar.md), tokens, instructions and back-patches as\n"
+                 "they happen",
+     .takes = Takes::Optional, .letter = 't', .listed = true},
+    {.name = "explain",
+     .apply = [](const char*, Options& o) { return o.explain = true; },
+     .argument = "",
+     .help = "at a diagnostic, show on standard error where the translator\n"
+             "or the run stood, with a caret, and what it expected there",
+     .listHelp = "at a diagnostic, show on standard error where the translator\n"
+                 "stood, with a caret, and what it expected there",
+     .takes = Takes::Nothing, .letter = 0, .listed = true},
+    {.name = "events",
      .apply = [](const char* arg, Options& o) {
          if (arg == nullptr || *arg == '\0') return false;
          o.events = true;
@@ -68,15 +92,15 @@ constexpr Row rows[] = {
      .argument = "=FILE",
      .help = "write every event of the translation and the run to FILE as\n"
              "JSON Lines ('-': standard error)",
-     .listed = true,
      .listHelp = "write every event of the translation to FILE as JSON Lines\n"
-                 "('-': standard error)"},
-    {.name = "max-events", .letter = 0, .takes = Takes::Value,
+                 "('-': standard error)",
+     .takes = Takes::Value, .letter = 0, .listed = true},
+    {.name = "max-events",
      .apply = [](const char* arg, Options& o) { return count(arg, o.maxEvents); },
      .argument = "=N",
      .help = "record at most N executed steps in the events (default 1000000)",
-     .listed = false},
-    {.name = "list", .letter = 'l', .takes = Takes::Optional,
+     .takes = Takes::Value, .letter = 0, .listed = false},
+    {.name = "list",
      .apply = [](const char* arg, Options& o) {
          if (arg == nullptr) o.list = Listing::Plain;
          else if (is(arg, "source")) o.list = Listing::Source;
@@ -86,15 +110,15 @@ constexpr Row rows[] = {
      .argument = "[=source]",
      .help = "print the code instead of running it; 'source': each source\n"
              "line followed by the instructions it became",
-     .listed = true,
      .listHelp = "'source': each source line followed by the instructions it\n"
-                 "became, instead of the bare listing"},
-    {.name = "max-steps", .letter = 0, .takes = Takes::Value,
+                 "became, instead of the bare listing",
+     .takes = Takes::Optional, .letter = 'l', .listed = true},
+    {.name = "max-steps",
      .apply = [](const char* arg, Options& o) { return count(arg, o.maxSteps); },
      .argument = "=N",
      .help = "stop the run after N instructions (exit status 3)",
-     .listed = false},
-    {.name = "engine", .letter = 0, .takes = Takes::Value,
+     .takes = Takes::Value, .letter = 0, .listed = false},
+    {.name = "engine",
      .apply = [](const char* arg, Options& o) {
          if (is(arg, "interp")) o.engine = Engine::Plain;
          else if (is(arg, "fast")) o.engine = Engine::Fast;
@@ -107,13 +131,17 @@ constexpr Row rows[] = {
      .help = "'interp': the plain interpreter loop; 'fast': the pre-decoded\n"
              "interpreter where it applies; 'native': machine code where it\n"
              "is built and applies; 'auto' (the default): the fastest",
-     .listed = false},
-    {.name = "help", .letter = 'h', .takes = Takes::Nothing,
+     .takes = Takes::Value, .letter = 0, .listed = false},
+    {.name = "help",
      .apply = [](const char*, Options& o) { return o.help = true; },
-     .argument = "", .help = "show this help and exit", .listed = true},
-    {.name = "version", .letter = 'V', .takes = Takes::Nothing,
+     .argument = "",
+     .help = "show this help and exit",
+     .takes = Takes::Nothing, .letter = 'h', .listed = true},
+    {.name = "version",
      .apply = [](const char*, Options& o) { return o.version = true; },
-     .argument = "", .help = "show the version, the integer width and the engines built, and exit", .listed = true},
+     .argument = "",
+     .help = "show the version, the integer width and the engines built, and exit",
+     .takes = Takes::Nothing, .letter = 'V', .listed = true},
 };
 // clang-format on
 

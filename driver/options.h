@@ -13,6 +13,8 @@ struct Options {
     bool version = false;
     bool traceRun = false;        // --trace, --trace=run, -t
     bool traceTranslate = false;  // --trace=translate
+    bool traceSource = false;     // --trace=source: the run's trace with each statement's line
+    bool explain = false;         // --explain
     bool events = false;          // --events FILE
     std::string eventsFile = "";  // "-": standard error
     long long maxEvents = 1000000;

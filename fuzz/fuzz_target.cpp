@@ -30,8 +30,10 @@
 
 #include "check/program_generator.h"
 #include "driver/driver.h"
-#include "driver/watch.h"
 #include "lexer/lexer.h"
+#include "recorders/events.h"
+#include "recorders/fanout.h"
+#include "recorders/trace.h"
 #include "report/report.h"
 #include "symbols/symbols.h"
 #include "translator/translator.h"
@@ -40,6 +42,8 @@
 #ifdef PELUNK_FUZZ_NATIVE
 #include "vm/native/native.h"
 #endif
+
+static_assert(Recoverable, "the core of a harness is built with PELUNK_RECOVERABLE (report/report.h)");
 
 namespace {
 

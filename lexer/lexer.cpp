@@ -2,7 +2,9 @@
 // counting. It never reports an error itself; what it cannot read is a TkError token.
 #include "lexer/lexer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "base/recorder.h"
 
@@ -29,6 +31,9 @@ std::string LexAStr;
 std::string LexASpec;
 PlatInt CisloRadku = 1;
 std::FILE* fp = nullptr;
+Span LexASpan;
+Span LexAPrevSpan;
+std::string SourceSeen;
 
 namespace {
 
@@ -47,6 +52,29 @@ long taken = 0;
 long lastPos = 0;
 long lastEnd = 0;
 long backPos = 0;
+std::vector<long> lineStarts{0};  // the offset of each line of SourceSeen
+
+// Keeps the byte just taken, the one at offset taken - 1.
+void keep(int c) {
+    SourceSeen.push_back(static_cast<char>(c));
+    if (c == '\n') lineStarts.push_back(taken);
+}
+
+// Counts a byte taken from the file and, for a recorder, keeps it.
+void took(int c) {
+    ++taken;
+    if (recorder != nullptr) keep(c);
+}
+
+// Back to the start of a source.
+void restart() {
+    back = ahead = NoChar;
+    atEnd = false;
+    taken = lastPos = lastEnd = backPos = 0;
+    SourceSeen.clear();
+    lineStarts.assign(1, 0);
+    LexASpan = LexAPrevSpan = Span{};
+}
 
 int fromFile() {
     if (ahead != NoChar) {
@@ -55,7 +83,7 @@ int fromFile() {
         return c;
     }
     const int c = std::getc(fp);
-    if (c != EOF) ++taken;
+    if (c != EOF) took(c);
     return c;
 }
 
@@ -144,9 +172,7 @@ void StrSmaz(std::string& str) { str.clear(); }
 
 PlatInt InitLexAn(const char* fname) {
     PlatInt re = 0;
-    back = ahead = NoChar;
-    atEnd = false;
-    taken = lastPos = lastEnd = backPos = 0;
+    restart();
     fp = std::fopen(fname, "rt");
     if (fp == nullptr) return 1;
     // A stream that opens but cannot be read (a directory) is not a source.
@@ -157,9 +183,19 @@ PlatInt InitLexAn(const char* fname) {
         re = 1;
     } else {
         ahead = first;
-        if (first != EOF) taken = 1;
+        if (first != EOF) {
+            ++taken;
+            keep(first);  // always: a recorder may be set once the source is open
+        }
     }
     return re;
+}
+
+void SourcePlace(long pos, long& line, long& col) {
+    pos = std::max(pos, 0L);
+    const auto after = std::upper_bound(lineStarts.begin(), lineStarts.end(), pos);  // past lineStarts[0] = 0
+    line = static_cast<long>(after - lineStarts.begin());
+    col = pos - *(after - 1) + 1;
 }
 
 void DoneLexAn() {
@@ -372,12 +408,13 @@ PlatInt NextToken() {
             tokenText.clear();
             tokenPos = end;
         }
+        LexAPrevSpan = LexASpan;
+        LexASpan = Span{tokenPos, end};
         recorder->token(TokenSeen{kind, LexATab, tokenText, CisloRadku, tokenPos, end});
     }
     return kind;
 }
 
-#ifdef PELUNK_RECOVERABLE
 void ResetLexer() {
     DoneLexAn();
     Token = 0;
@@ -388,8 +425,5 @@ void ResetLexer() {
     LexAStr.clear();
     LexASpec.clear();
     CisloRadku = 1;
-    back = ahead = NoChar;
-    atEnd = false;
-    taken = lastPos = lastEnd = backPos = 0;
+    restart();
 }
-#endif

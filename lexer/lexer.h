@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/platint.h"
+#include "base/recorder.h"
 
 enum TokenKind { TkEof, TkError, TkIdent, TkInt, TkReal, TkString, TkSymbol };
 
@@ -41,6 +42,16 @@ extern std::string LexASpec;   // special symbol, one or two characters
 extern PlatInt CisloRadku;     // the line being read, from 1
 extern std::FILE* fp;          // the source
 
+// Kept only while a recorder is set, for the spans of the translator and what the recorders
+// show of the source: where the current token and the one before it stand, and every byte
+// of the source read so far.
+extern Span LexASpan;
+extern Span LexAPrevSpan;
+extern std::string SourceSeen;
+// The line (from 1, one per newline byte) and the column (from 1, in bytes) of offset pos
+// of the source read so far.
+void SourcePlace(long pos, long& line, long& col);
+
 LexTab IsKeyWord(std::string& id);  // lower-cases id; IDENT when it is no keyword
 LexTab IsSpec(std::string& id);     // lower-cases id; UNKNOW when it is not in Tab
 
@@ -51,6 +62,4 @@ PlatInt NextToken();
 void ChrPis(std::string& str, int c);  // appends c; the character 0 is not appended
 void StrSmaz(std::string& str);
 
-#ifdef PELUNK_RECOVERABLE
-void ResetLexer();  // back to the state at process start (the fuzz harness only)
-#endif
+void ResetLexer();  // back to the state at process start (a harness of many sources, fuzz/)

@@ -27,12 +27,11 @@ bool recordLost = false;  // a recorder could not write
 // The end of the process with status, told to the recorder first.
 [[noreturn]] void end(int status) {
     DoneLexAn();
-#ifdef PELUNK_RECOVERABLE
-    if (recorder != nullptr) recorder->finish(status);
-    throw ProcessEnd{status};
-#else
+    if constexpr (Recoverable) {
+        if (recorder != nullptr) recorder->finish(status);
+        throw ProcessEnd{status};
+    }
     std::exit(endStatus(status));
-#endif
 }
 
 }  // namespace
@@ -74,11 +73,9 @@ void Chyba(const char* id, const char* txt) {
 }
 
 void endAtStepLimit(long long steps) {
-#ifndef PELUNK_RECOVERABLE
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s: the run was stopped after %lld instructions (--max-steps)\n", ProgramName, steps);
-#else
-    (void)steps;
-#endif
+    if constexpr (!Recoverable) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s: the run was stopped after %lld instructions (--max-steps)\n", ProgramName, steps);
+    }
     end(StepLimitStatus);
 }

@@ -37,9 +37,19 @@ inline constexpr int StepLimitStatus = 3;
 // StepLimitStatus (standard output as outputStatus judges it).
 [[noreturn]] void endAtStepLimit(long long steps);
 
+// The fuzz build (fuzz/, compiled with PELUNK_RECOVERABLE) translates and runs many sources
+// in one process. There, and only there:
+//   - every end of the process (a diagnostic, a failed write, the step limit) throws
+//     ProcessEnd to the harness instead; the step limit says nothing on standard error;
+//   - the fast path counts steps as the plain loop does, a group of operations at a time,
+//     so that every run of the harness is bounded and still compared with the plain loop;
+//     native code, which counts none, runs only when named and with no limit (vm/run.cpp).
+// Every module's Reset function puts its state back as it is at process start.
 #ifdef PELUNK_RECOVERABLE
-// The fuzz build: instead of ending the process, the reporters throw this to the harness.
+inline constexpr bool Recoverable = true;
+#else
+inline constexpr bool Recoverable = false;
+#endif
 struct ProcessEnd {
     int status;
 };
-#endif

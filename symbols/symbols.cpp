@@ -51,7 +51,6 @@ DruhId idProm(const char* id, PlatInt* v) {
     return entry->druh;
 }
 
-#ifdef PELUNK_RECOVERABLE
 void ResetSymbols() {
     while (TabSym != nullptr) {
         PrvekTab* next = TabSym->dalsi;
@@ -62,4 +61,3 @@ void ResetSymbols() {
     byName.clear();
     volna_adr = 0;
 }
-#endif

@@ -25,6 +25,6 @@ void deklProm(const char* id);
 PlatInt adrProm(const char* id);
 DruhId idProm(const char* id, PlatInt* v);
 
-#ifdef PELUNK_RECOVERABLE
-void ResetSymbols();  // frees every entry (the fuzz harness only)
-#endif
+// Frees every entry: the table as at process start, for a harness that translates many
+// sources in one process (fuzz/).
+void ResetSymbols();

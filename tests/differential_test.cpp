@@ -18,6 +18,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <random>
 #include <string>
@@ -208,58 +210,88 @@ struct EdgeGen {
         return expr(chance(50), 1) + " " + from(relations) + " " + expr(chance(50), 1);
     }
 
-    void statement(int depth) {
-        const int kind = pick(100);
-        if (kind < 30 || depth == 0 || budget < 40) {
-            assignment();
-        } else if (kind < 45) {
-            out += "writeln(" + expr(chance(50), 2) + ", ' ', " + expr(true, 1) + ")";
-        } else if (kind < 55) {
-            static const char* const reads[] = {"read(a, x)", "readln(y)", "read(b)", "read(c, a)"};
-            out += from(reads);
-            budget -= 4;
-        } else if (kind < 72) {
-            forStatement(depth);
-        } else if (kind < 85) {
-            out += "if " + condition() + " then begin ";
-            statement(depth - 1);
-            out += " end else ";
-            statement(depth - 1);
-        } else if (kind < 88 && budget > 330) {
-            out += "writeln(" + deep() + ")";
-        } else {
-            out += "begin ";
-            statement(depth - 1);
-            out += "; ";
-            statement(depth - 1);
-            out += " end";
+    // One way to go on: its weight among the ways that apply where it is drawn, and what it
+    // writes. A case is a row of its own, so none can stand in another's way.
+    struct Choice {
+        int weight;
+        std::function<void()> write;
+        bool applies = true;
+    };
+    void choose(std::initializer_list<Choice> choices) {
+        int total = 0;
+        for (const Choice& c : choices)
+            if (c.applies) total += c.weight;
+        int drawn = pick(total);
+        for (const Choice& c : choices) {
+            if (!c.applies) continue;
+            if (drawn < c.weight) {
+                c.write();
+                return;
+            }
+            drawn -= c.weight;
         }
+    }
+
+    void statement(int depth) {
+        if (depth == 0 || budget < 40) {
+            assignment();
+            return;
+        }
+        choose({
+            {30, [&] { assignment(); }},
+            {15, [&] { out += "writeln(" + expr(chance(50), 2) + ", ' ', " + expr(true, 1) + ")"; }},
+            {10,
+             [&] {
+                 static const char* const reads[] = {"read(a, x)", "readln(y)", "read(b)", "read(c, a)"};
+                 out += from(reads);
+                 budget -= 4;
+             }},
+            {17, [&] { forStatement(depth); }},
+            {13,
+             [&] {
+                 out += "if " + condition() + " then begin ";
+                 statement(depth - 1);
+                 out += " end else ";
+                 statement(depth - 1);
+             }},
+            {3, [&] { out += "writeln(" + deep() + ")"; }, budget > 330},
+            {12,
+             [&] {
+                 out += "begin ";
+                 statement(depth - 1);
+                 out += "; ";
+                 statement(depth - 1);
+                 out += " end";
+             }},
+        });
     }
 
     void assignment() {
         budget -= 2;
-        const int kind = pick(100);
         static const char* const ints[] = {"a", "b", "c"};
         static const char* const reals[] = {"x", "y", "w"};
-        if (kind < 40) {
-            out += std::string(from(ints)) + " := " + expr(false, 2);
-        } else if (kind < 80) {
-            out += std::string(from(reals)) + " := " + expr(true, 2);
-        } else if (kind < 83) {
-            out += std::string(from(ints)) + " := " + expr(true, 1);  // may stop the run: a real
-        } else if (kind < 90) {
-            out += std::string(from(reals)) + " := " + (chance(50) ? "x * 1.0e30 * 1.0e30" : "(x - x) * y");
-        } else if (kind < 86) {
+        choose({
+            {40, [&] { out += std::string(from(ints)) + " := " + expr(false, 2); }},
+            {40, [&] { out += std::string(from(reals)) + " := " + expr(true, 2); }},
+            // may stop the run: a real stored into an integer
+            {3, [&] { out += std::string(from(ints)) + " := " + expr(true, 1); }},
+            {4,
+             [&] { out += std::string(from(reals)) + " := " + (chance(50) ? "x * 1.0e30 * 1.0e30" : "(x - x) * y"); }},
             // variables alone, so that no constant folds the checks away
-            static const char* const ops[] = {" + ", " - ", " * "};
-            out += std::string(from(ints)) + " := " + from(ints) + from(ops) + from(ints);
-        } else if (!loops.empty()) {
-            // The counter of the loop around, moved on: the loop still ends.
-            const std::string& v = loops.back();
-            out += v + " := " + v + (v[0] == 'd' ? " - " : " + ") + std::to_string(pick(3));
-        } else {
-            out += std::string(from(ints)) + " := " + intAtom() + " * " + intAtom();
-        }
+            {3,
+             [&] {
+                 static const char* const ops[] = {" + ", " - ", " * "};
+                 out += std::string(from(ints)) + " := " + from(ints) + from(ops) + from(ints);
+             }},
+            // the counter of the loop around, moved on: the loop still ends
+            {10,
+             [&] {
+                 const std::string& v = loops.back();
+                 out += v + " := " + v + (v[0] == 'd' ? " - " : " + ") + std::to_string(pick(3));
+             },
+             !loops.empty()},
+            {10, [&] { out += std::string(from(ints)) + " := " + intAtom() + " * " + intAtom(); }, loops.empty()},
+        });
     }
 
     void forStatement(int depth) {

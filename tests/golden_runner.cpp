@@ -19,7 +19,9 @@
 // status is { liststatus: 1 } (0 when absent; a translation error ends both programs alike).
 // A case with a neighbour <name>.trace (or <name>.16.trace / <name>.32.trace) is run once
 // more with --trace before its arguments: standard error must be exactly that file, and
-// standard output and status those of the run without it.
+// standard output and status those of the run without it; likewise <name>.source.trace with
+// --trace=run,source. A neighbour <name>.source.lst is the annotated listing, given by the
+// listing program with --list=source.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -163,17 +165,31 @@ TEST_P(Golden, Run) {
     EXPECT_EQ(run.status, status);
     EXPECT_EQ(readFile(source), text) << "the run changed its source";
 
-    // The execution trace, when the case gives one: run again with --trace, the trace on
+    // The execution traces, when the case gives them: run again with the option, the trace on
     // standard error, and nothing else changed.
-    const fs::path widthTrace = stem.string() + "." + std::to_string(Width) + ".trace";
-    const fs::path trace = fs::exists(widthTrace) ? widthTrace : fs::path(stem.string() + ".trace");
-    if (fs::exists(trace)) {
+    const struct {
+        const char* suffix;
+        const char* option;
+    } traces[] = {{".trace", "--trace "}, {".source.trace", "--trace=run,source "}};
+    for (const auto& kind : traces) {
+        const fs::path widthTrace = stem.string() + "." + std::to_string(Width) + kind.suffix;
+        const fs::path trace = fs::exists(widthTrace) ? widthTrace : fs::path(stem.string() + kind.suffix);
+        if (!fs::exists(trace)) continue;
         const Outcome traced =
-            runIn(dir, PELUNK_PROGRAM, "--trace " + args, fs::exists(input) ? input : fs::path("/dev/null"), tmp);
+            runIn(dir, PELUNK_PROGRAM, kind.option + args, fs::exists(input) ? input : fs::path("/dev/null"), tmp);
         ASSERT_TRUE(traced.exited) << "killed by a signal: " << traced.command;
         EXPECT_EQ(traced.err, readFile(trace)) << "trace of " << source;
         EXPECT_EQ(traced.out, run.out);
         EXPECT_EQ(traced.status, run.status);
+    }
+
+    // The annotated listing, when the case gives one.
+    const fs::path annotated = stem.string() + ".source.lst";
+    if (fs::exists(annotated)) {
+        const Outcome listed = runIn(dir, PELUNK_LISTER, "--list=source " + args, "/dev/null", tmp);
+        ASSERT_TRUE(listed.exited) << "killed by a signal: " << listed.command;
+        EXPECT_EQ(listed.out, readFile(annotated)) << "annotated listing of " << source;
+        EXPECT_EQ(listed.err, "");
     }
 
     // The listing of the translated code, when the case gives one.

@@ -1,7 +1,7 @@
 # The include graph of the product follows its layers: a file in folder F includes only
 # files of F and of the folders of lower layers. LAYERS lists the layers lowest first;
 # folders of one layer are joined by "|" and may not include each other.
-# Run: cmake -DROOT=<source dir> "-DLAYERS=base;lexer;...;translator|vm;driver" -P layers.cmake
+# Run: cmake -DROOT=<source dir> "-DLAYERS=base;lexer;...;translator|vm;recorders;driver" -P layers.cmake
 cmake_minimum_required(VERSION 3.25)
 
 get_filename_component(ROOT "${ROOT}" ABSOLUTE)

@@ -1,4 +1,6 @@
-# Every diagnostic the sources can print appears in the manual page, letter for letter.
+# Every diagnostic the sources can print appears in the manual page, letter for letter, and
+# has its row in the table of explanations (recorders/explain.cpp), which the page's
+# entries repeat (tests/explain_test.cpp).
 # The messages are collected from the sources: each literal passed as the message of
 # chyba("...", ...) or Chyba(id, "..."), and the one written to standard error with
 # fputs("...", stderr). They are looked for in the page's roff text and, when groff is
@@ -41,6 +43,22 @@ foreach(known "ocekavam ${semi}" "neni deklarovan" "Chyba pri zapisu vystupu" "P
     message(FATAL_ERROR "the scan of the sources missed \"${known}\"; it found: ${messages}")
   endif()
 endforeach()
+
+# A row of the table begins with the message as a literal: {"message", ...
+file(READ ${ROOT}/recorders/explain.cpp explained)
+string(REPLACE ";" "${semi}" explained "${explained}")
+set(unexplained "")
+foreach(message IN LISTS messages)
+  string(FIND "${explained}" "{\"${message}\"," at)
+  if(at EQUAL -1)
+    list(APPEND unexplained "${message}")
+  endif()
+endforeach()
+if(unexplained)
+  list(JOIN unexplained "\n  " unexplained)
+  string(REPLACE "${semi}" ";" unexplained "${unexplained}")
+  message(FATAL_ERROR "diagnostics without an explanation in recorders/explain.cpp:\n  ${unexplained}")
+endif()
 
 file(READ ${page} roff)
 string(REPLACE ";" "${semi}" roff "${roff}")

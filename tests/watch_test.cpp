@@ -7,18 +7,22 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "check/program_generator.h"
 #include "driver/options.h"
+#include "recorders/explain.h"
 #include "tests/files.h"
 
 namespace fs = std::filesystem;
@@ -107,7 +111,14 @@ TEST(Options, Table) {
         {{"--trace=translate", "p"}, true, {.traceTranslate = true, .source = 2}},
         {{"--trace=all", "p"}, true, {.traceRun = true, .traceTranslate = true, .source = 2}},
         {{"--trace", "translate"}, true, {.traceRun = true, .source = 2}},  // an optional argument needs "="
+        {{"--trace=run,source", "p"}, true, {.traceRun = true, .traceSource = true, .source = 2}},
+        {{"--trace=source,translate", "p"},
+         true,
+         {.traceRun = true, .traceTranslate = true, .traceSource = true, .source = 2}},
         {{"--trace=loud", "p"}, false, {}},
+        {{"--trace=run,", "p"}, false, {}},
+        {{"--explain", "p"}, true, {.explain = true, .source = 2}},
+        {{"--explain=yes", "p"}, false, {}},
         {{"--events=e.jsonl", "p"}, true, {.events = true, .eventsFile = "e.jsonl", .source = 2}},
         {{"--events", "e.jsonl", "p"}, true, {.events = true, .eventsFile = "e.jsonl", .source = 3}},
         {{"--events"}, false, {}},
@@ -157,6 +168,8 @@ TEST(Options, Table) {
         EXPECT_EQ(o.version, w.version);
         EXPECT_EQ(o.traceRun, w.traceRun);
         EXPECT_EQ(o.traceTranslate, w.traceTranslate);
+        EXPECT_EQ(o.traceSource, w.traceSource);
+        EXPECT_EQ(o.explain, w.explain);
         EXPECT_EQ(o.events, w.events);
         EXPECT_EQ(o.eventsFile, w.eventsFile);
         EXPECT_EQ(o.maxEvents, w.maxEvents);
@@ -272,6 +285,8 @@ TEST(Events, GeneratedProgramsWatchedAsRun) {
         const Outcome plain = run(PELUNK_PROGRAM, {src.string()}, c.input);
         for (const std::vector<std::string>& opts :
              std::vector<std::vector<std::string>>{{"--trace=all"},
+                                                   {"--trace=run,source"},
+                                                   {"--explain"},
                                                    {"--engine=interp"},
                                                    {"--engine=fast"},
                                                    {"--max-steps=100000000"},
@@ -282,7 +297,7 @@ TEST(Events, GeneratedProgramsWatchedAsRun) {
             const Outcome watched = run(PELUNK_PROGRAM, args, c.input);
             EXPECT_EQ(watched.out, plain.out);
             EXPECT_EQ(watched.status, plain.status);
-            if (opts.front() != "--trace=all") {
+            if (opts.front().rfind("--trace", 0) != 0 && opts.front() != "--explain") {
                 EXPECT_EQ(watched.err, "");
             }
         }
@@ -339,6 +354,147 @@ TEST(Events, GeneratedProgramsWatchedAsRun) {
             EXPECT_EQ(short1.status, 3);
             EXPECT_NE(short1.err.find("--max-steps"), std::string::npos);
         }
+    }
+}
+
+// The spans of generated programs, translated (the run adds nothing to them): each lies in
+// the source, starts where a token starts and ends where one ends, with the line and column
+// of its start; each instruction's span lies in the span of the innermost statement owning
+// it (STOP alone belongs to none); the statements' spans and instruction ranges nest as the
+// statements do, siblings apart and in order.
+TEST(Events, SpansNestLikeTheStatements) {
+    struct Stmt {
+        long pos, end, from, to, parent;
+        int depth;
+    };
+    const Scratch s;
+    const fs::path src = s.dir / "case.pas";
+    const fs::path log = s.dir / "events";
+    for (std::uint32_t seed = 1; seed <= 400; ++seed) {
+        SeededChoices choices(seed * 2654435761u + PELUNK_INT_BITS);
+        const std::string source = generateCase(choices, Loops::Bounded).source;
+        writeFile(src, source);
+        SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + source);
+        run(PELUNK_LISTER, {"--events=" + log.string(), src.string()});
+        const auto size = static_cast<long>(source.size());
+        std::set<long> starts, ends;
+        std::map<long, Stmt> stmts;  // by number
+        std::vector<long> open;      // the statements entered and not yet left
+        long entered = 0;
+        std::vector<std::pair<long, long>> spans;  // by instruction
+        std::vector<std::string> ops;
+        auto placed = [&](const json& e) {  // a span with the line and column of its start
+            const long pos = e["pos"].get<long>(), end = e["end"].get<long>();
+            EXPECT_TRUE(0 <= pos && pos <= end && end <= size) << e;
+            const std::string before = source.substr(0, static_cast<std::size_t>(std::clamp(pos, 0L, size)));
+            const std::size_t newline = before.rfind('\n');
+            EXPECT_EQ(e["line"].get<long>(), 1 + std::count(before.begin(), before.end(), '\n')) << e;
+            EXPECT_EQ(e["col"].get<long>(), pos - (newline == std::string::npos ? 0 : long(newline) + 1) + 1) << e;
+            return std::pair{pos, end};
+        };
+        auto onTokens = [&](std::pair<long, long> span, bool empty) {
+            if (empty) return span.first == span.second && ends.count(span.first) != 0;
+            return starts.count(span.first) != 0 && ends.count(span.second) != 0;
+        };
+        for (const json& e : events(readFile(log))) {
+            const std::string ev = e["ev"];
+            if (ev == "token") {
+                starts.insert(e["pos"].get<long>());
+                ends.insert(e["end"].get<long>());
+            } else if (ev == "emit") {
+                spans.push_back(placed(e["span"]));
+                ops.push_back(e["op"]);
+                EXPECT_TRUE(onTokens(spans.back(), false)) << e;
+            } else if (ev == "enter" && e["rule"] == "Prikaz") {
+                EXPECT_EQ(e["stmt"].get<long>(), entered++);  // numbered in the order they start
+                EXPECT_EQ(e["from"].get<std::size_t>(), spans.size());
+                open.push_back(e["stmt"].get<long>());
+            } else if (ev == "leave" && e["rule"] == "Prikaz") {
+                ASSERT_FALSE(open.empty());
+                const long k = e["stmt"].get<long>();
+                EXPECT_EQ(k, open.back());
+                open.pop_back();
+                EXPECT_EQ(e["parent"].get<long>(), open.empty() ? -1 : open.back());
+                const auto [pos, end] = placed(e);
+                EXPECT_TRUE(onTokens({pos, end}, e["kind"] == "empty")) << e;
+                EXPECT_EQ(e["to"].get<std::size_t>(), spans.size());
+                stmts[k] = Stmt{pos,
+                                end,
+                                e["from"].get<long>(),
+                                e["to"].get<long>(),
+                                e["parent"].get<long>(),
+                                static_cast<int>(open.size())};
+            }
+        }
+        for (const auto& [k, st] : stmts) {
+            if (stmts.count(st.parent) == 0) continue;  // the main block, or a translation that stopped
+            const Stmt& up = stmts.at(st.parent);
+            EXPECT_TRUE(up.pos <= st.pos && st.end <= up.end && up.from <= st.from && st.to <= up.to) << k;
+        }
+        std::map<long, long> lastEnd;  // by parent: where the statement before ended
+        for (const auto& [k, st] : stmts) {
+            EXPECT_LE(lastEnd.count(st.parent) != 0 ? lastEnd[st.parent] : 0L, st.pos) << k;
+            lastEnd[st.parent] = st.end;
+        }
+        for (std::size_t at = 0; at < spans.size(); ++at) {
+            const Stmt* owner = nullptr;
+            for (const auto& [k, st] : stmts)
+                if (st.from <= long(at) && long(at) < st.to && (owner == nullptr || st.depth > owner->depth))
+                    owner = &st;
+            if (owner == nullptr) {
+                EXPECT_TRUE(ops[at] == "STOP" || !open.empty()) << at;  // or the translation stopped
+                continue;
+            }
+            EXPECT_TRUE(owner->pos <= spans[at].first && spans[at].second <= owner->end) << "instruction " << at;
+        }
+    }
+}
+
+// --explain: on standard error the diagnostic, the line where the translator stood with a
+// caret under the token (a tab kept, so that it lines up), or in a run under the failing
+// instruction's construct, and the sentence for the message at that token; standard output
+// and the status as without it. The events carry the same sentence.
+TEST(Explain, WhereItStoodAndWhy) {
+    const struct {
+        const char* source;
+        const char* shown;  // the lines between the diagnostic and the sentence
+        const char* message;
+        const char* token;  // the row of the sentence: null for the message's general one
+    } cases[] = {
+        {"var a, b: integer;\nbegin\n  a := 1\n  b := 2\nend.\n", "    4 |   b := 2\n      |   ^\n", "ocekavam end",
+         nullptr},
+        {"var a, b: integer;\nbegin\n\ta := a * -b\nend.\n", "    3 | \ta := a * -b\n      | \t         ^\n",
+         "chyba v syntaxy", "-"},
+        {"var a: integer;\nbegin\n  if a = 0 then a := 1; else a := 2\nend.\n",
+         "    3 |   if a = 0 then a := 1; else a := 2\n      |                         ^~~~\n", "ocekavam end", "else"},
+        {"var a: integer;\nbegin\n  writln(a)\nend.\n", "    3 |   writln(a)\n      |   ^~~~~~\n", "neni deklarovan",
+         nullptr},
+        {"var a: integer;\nbegin\n  a := 1\nend", "    4 | end\n      |    ^\n", "ocekavam .", nullptr},  // at the end
+        {"var a: real;\nbegin\n  a := 2;\n  writeln(a / (a - 2))\nend.\n",
+         "    4 |   writeln(a / (a - 2))\n      |           ^~~~~~~~~~~\n", "deleni nulou", nullptr},
+    };
+    const Scratch s;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        const fs::path src = s.file("e.pas", c.source);
+        const Outcome plain = run(PELUNK_PROGRAM, {src.string()});
+        const Outcome explained = run(PELUNK_PROGRAM, {"--explain", src.string()});
+        EXPECT_EQ(explained.out, plain.out);
+        EXPECT_EQ(explained.status, 1);
+        std::string said = plain.out.substr(plain.out.find_last_of('\n', plain.out.size() - 2) + 1);
+        if (said == "\n") said = plain.out.substr(0, plain.out.size() - 1);  // the empty line after an identifier's
+        const char* why = nullptr;
+        for (const Explanation& e : explanations())
+            if (std::string(e.message) == c.message &&
+                (c.token == nullptr ? e.token == nullptr : e.token != nullptr && std::string(e.token) == c.token))
+                why = e.text;
+        ASSERT_NE(why, nullptr);
+        EXPECT_EQ(explained.err, said + c.shown + why + "\n");
+        const fs::path log = s.dir / "events";
+        run(PELUNK_PROGRAM, {"--events=" + log.string(), src.string()});
+        const std::vector<json> all = events(readFile(log));
+        ASSERT_GE(all.size(), 2U);
+        EXPECT_EQ(all[all.size() - 2]["explain"], why);
     }
 }
 

@@ -3,25 +3,28 @@
 #include "report/report.h"
 #include "translator/translator.h"
 
-// Program -> Xprogram Slozenyprikaz "." end-of-file
-//   STOP is appended before the token after "." is judged.
+// Program (the program) -> Xprogram Slozenyprikaz "." end-of-file
+//   the code of the main block, then STOP; STOP is appended before the token after "." is judged
 void Program() {
     const Rule rule("Program");
     Xprogram();
     Slozenyprikaz();
+    const Span endWord = LexAPrevSpan;
     if (LexATab != Sdot) chyba("ocekavam .", CisloRadku);
     Token = NextToken();
-    Gener(STOP, 0);
+    Gener(STOP, 0, through(endWord));  // made by the final "end."
     if (Token != TkEof) chyba("extra znaky na konci", CisloRadku);
 }
 
-// Xprogram -> { Vdeklarace }
+// Xprogram (the rest of the program: its var sections) -> { Vdeklarace }
+//   nothing
 void Xprogram() {
     const Rule rule("Xprogram");
     while (LexATab == Kvar) Vdeklarace();
 }
 
-// Vdeklarace -> "var" Deklarace ";" Xdeklarace
+// Vdeklarace (variable declarations: one var section) -> "var" Deklarace ";" Xdeklarace
+//   nothing
 void Vdeklarace() {
     const Rule rule("Vdeklarace");
     if (LexATab != Kvar) return;
@@ -32,7 +35,8 @@ void Vdeklarace() {
     Xdeklarace();
 }
 
-// Xdeklarace -> { [ Deklarace ] ";" }: surplus semicolons pass, the last one may be missing
+// Xdeklarace (the rest of the declarations) -> { [ Deklarace ] ";" }
+//   nothing; surplus semicolons pass, the last one may be missing
 void Xdeklarace() {
     const Rule rule("Xdeklarace");
     for (;;) {
@@ -42,7 +46,8 @@ void Xdeklarace() {
     }
 }
 
-// Deklarace -> identifier Xidentifikator ":" Intorreal
+// Deklarace (a declaration) -> identifier Xidentifikator ":" Intorreal
+//   nothing; each name gets the next memory address
 void Deklarace() {
     const Rule rule("Deklarace");
     if (Token != TkIdent) chyba("ocekavam identifikator", CisloRadku);
@@ -55,7 +60,8 @@ void Deklarace() {
     Intorreal(tmpTab);
 }
 
-// Xidentifikator -> { "," identifier }
+// Xidentifikator (the rest of the identifiers) -> { "," identifier }
+//   nothing
 void Xidentifikator() {
     const Rule rule("Xidentifikator");
     while (LexATab == Scarka) {
@@ -66,7 +72,8 @@ void Xidentifikator() {
     }
 }
 
-// Intorreal -> "integer" | "real"; the token after the keyword is read before the typing
+// Intorreal (integer or real) -> "integer" | "real"
+//   nothing; the token after the keyword is read before the group is typed
 void Intorreal(PrvekTab* tmp) {
     const Rule rule("Intorreal");
     if (LexATab == Kinteger) {
@@ -80,6 +87,8 @@ void Intorreal(PrvekTab* tmp) {
     }
 }
 
+// RetypeAll (retype all: the group just declared gets its type) -> (no tokens)
+//   nothing; each name of the group gets its kind, and its memory cell the type flag
 // Gives the group from the head of the list down to tmp its kind, and each of its memory
 // cells the matching type flag. A cell outside the memory (more than 100 variables) is
 // skipped; the interpreter rejects its address when the variable is used.

@@ -7,6 +7,10 @@ namespace {
 
 int depth = 0;
 
+// The start of the left operand of the Zbvyrazu or Zbtermu about to be entered: set by its
+// caller just before, copied by it at once (a nested expression sets it again).
+Span leftOperand;
+
 }  // namespace
 
 void enterNest() {
@@ -18,26 +22,30 @@ void enterNest() {
 
 void leaveNest() { --depth; }
 
-// Vyraz -> [ "+" | "-" ] Term Zbvyrazu
-//   a leading "-" negates the whole first term: code of t, UNM, further terms
+// Vyraz (an expression) -> [ "+" | "-" ] Term Zbvyrazu
+//   the code of the first term, UNM after it when "-" leads (it negates the whole first term), then Zbvyrazu
 void Vyraz() {
     const Rule rule("Vyraz");
+    const Span start = LexASpan;
     if (LexATab == Splus) {
         Token = NextToken();
         Term();
     } else if (LexATab == Sminus) {
         Token = NextToken();
         Term();
-        Gener(UNM, 0);
+        Gener(UNM, 0, through(start));  // the sign and its term
     } else {
         Term();
     }
+    leftOperand = start;
     Zbvyrazu();
 }
 
-// Zbvyrazu -> { ("+" | "-") Term }, grouping to the left
+// Zbvyrazu (the rest of an expression) -> { ("+" | "-") Term }
+//   after each further term, BOP Plus or BOP Minus: the operations group to the left
 void Zbvyrazu() {
     const Rule rule("Zbvyrazu");
+    const Span left = leftOperand;
     for (;;) {
         Operator op;
         if (LexATab == Splus) op = Plus;
@@ -45,20 +53,25 @@ void Zbvyrazu() {
         else return;
         Token = NextToken();
         Term();
-        Gener(BOP, op);
+        Gener(BOP, op, through(left));  // the whole operation
     }
 }
 
-// Term -> Faktor Zbtermu
+// Term (a term) -> Faktor Zbtermu
+//   the code of the first factor, then Zbtermu
 void Term() {
     const Rule rule("Term");
+    const Span start = LexASpan;
     Faktor();
+    leftOperand = start;
     Zbtermu();
 }
 
-// Zbtermu -> { ("*" | "/") Faktor }, grouping to the left
+// Zbtermu (the rest of a term) -> { ("*" | "/") Faktor }
+//   after each further factor, BOP Times or BOP Divide: the operations group to the left
 void Zbtermu() {
     const Rule rule("Zbtermu");
+    const Span left = leftOperand;
     for (;;) {
         Operator op;
         if (LexATab == Smal) op = Times;
@@ -66,21 +79,22 @@ void Zbtermu() {
         else return;
         Token = NextToken();
         Faktor();
-        Gener(BOP, op);
+        Gener(BOP, op, through(left));
     }
 }
 
-// Faktor -> identifier | integer | real | "(" Vyraz ")"
+// Faktor (a factor) -> identifier | integer | real | "(" Vyraz ")"
+//   a variable: TA address, DR; an integer: TC n; a real: TCF r; parentheses: the code of the expression
 void Faktor() {
     const Rule rule("Faktor");
     if (Token == TkIdent) {
-        GenTR(LexAIdent.c_str());
+        GenTR(LexAIdent.c_str(), LexASpan);
         Token = NextToken();
     } else if (Token == TkInt) {
-        Gener(TC, LexAInt);
+        Gener(TC, LexAInt, LexASpan);
         Token = NextToken();
     } else if (Token == TkReal) {
-        GenerF(TCF, static_cast<float>(LexAFloat));
+        GenerF(TCF, static_cast<float>(LexAFloat), LexASpan);
         Token = NextToken();
     } else if (LexATab == Sleft) {
         enterNest();
@@ -94,16 +108,19 @@ void Faktor() {
     }
 }
 
-// Podminka -> Vyraz ROperator Vyraz; the comparison follows the right operand
+// Podminka (a condition) -> Vyraz ROperator Vyraz
+//   the code of both expressions, then BOP with the comparison
 void Podminka() {
     const Rule rule("Podminka");
+    const Span start = LexASpan;
     Vyraz();
     const Operator op = ROperator();
     Vyraz();
-    Gener(BOP, op);
+    Gener(BOP, op, through(start));
 }
 
-// ROperator -> "=" | "<>" | "<" | ">" | "<=" | ">="
+// ROperator (a relational operator) -> "=" | "<>" | "<" | ">" | "<=" | ">="
+//   nothing; the comparison: Eq, NotEq, Less, Greater, LessOrEq, GreaterOrEq
 Operator ROperator() {
     const Rule rule("ROperator");
     Operator op;
@@ -120,24 +137,26 @@ Operator ROperator() {
     return op;
 }
 
-// Vyrorstr -> string | Vyraz
-//   string: TA slot, WRT 2        expression: code of it, WRT 1
+// Vyrorstr (an expression or a string: a write item) -> string | Vyraz
+//   a string: TA slot, WRT 2; an expression: its code, WRT 1
 void Vyrorstr() {
     const Rule rule("Vyrorstr");
     if (Token == TkString) {
         if (ps + 1 > StringLimit) chyba("Prilis mnoho stringu", 0);
         string[ps] = LexAStr;
-        Gener(TA, ps);
+        Gener(TA, ps, LexASpan);
         ++ps;
-        Gener(WRT, 2);
+        Gener(WRT, 2, LexASpan);
         Token = NextToken();
     } else {
+        const Span start = LexASpan;
         Vyraz();
-        Gener(WRT, 1);
+        Gener(WRT, 1, through(start));
     }
 }
 
-// Xvyrorstr -> { "," Vyrorstr }
+// Xvyrorstr (the rest of the write items) -> { "," Vyrorstr }
+//   the code of each item
 void Xvyrorstr() {
     const Rule rule("Xvyrorstr");
     while (LexATab == Scarka) {
@@ -146,10 +165,8 @@ void Xvyrorstr() {
     }
 }
 
-#ifdef PELUNK_RECOVERABLE
 void ResetTranslator() {
     for (std::string& s : string) s.clear();
     ps = 0;
     depth = 0;
 }
-#endif

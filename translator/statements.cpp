@@ -5,86 +5,134 @@
 
 namespace {
 
-// Assignment -> identifier ":=" Vyraz          TA address, code of the expression, ST
+// Tells the recorder, if one is set, that a statement begins and, when Prikaz returns, its
+// kind, its span and the instructions it owns: the head of Prikaz, in place of a Rule. An
+// empty statement stands where the token before it ends, inside the statement holding it.
+class StatementRule {
+public:
+    explicit StatementRule(const char* kind) : kind_(kind), start_(LexASpan), from_(GetIC()) {
+        if (recorder != nullptr) recorder->statementBegin(from_);
+    }
+    ~StatementRule() {
+        if (recorder == nullptr) return;
+        const bool empty = LexAPrevSpan.end <= start_.pos;  // nothing consumed
+        const Span span = empty ? Span{LexAPrevSpan.end, LexAPrevSpan.end} : through(start_);
+        recorder->statementEnd(kind_, span, from_, GetIC());
+    }
+    StatementRule(const StatementRule&) = delete;
+    StatementRule& operator=(const StatementRule&) = delete;
+
+private:
+    const char* kind_;
+    Span start_;
+    PlatInt from_;
+};
+
+// The kind of the statement that starts with the symbol, as the recorder names it.
+const char* statementKind(LexTab symbol) {
+    switch (symbol) {
+    case Kif: return "if";
+    case Kfor: return "for";
+    case Kbegin: return "compound";
+    case Kwrite:
+    case Kwriteln: return "write";
+    case Kread:
+    case Kreadln: return "read";
+    case IDENT: return "assign";
+    default: return "empty";
+    }
+}
+
+// assignment (an assignment) -> identifier ":=" Vyraz
+//   TA address, the code of the expression, ST
 void assignment() {
     const Rule rule("assignment");
-    Gener(TA, adrProm(LexAIdent.c_str()));
+    const Span target = LexASpan;
+    Gener(TA, adrProm(LexAIdent.c_str()), target);
     Token = NextToken();
     if (LexATab != Sassign) chyba("ocekavam :=", CisloRadku);
     Token = NextToken();
     Vyraz();
-    Gener(ST, 0);
+    Gener(ST, 0, through(target));
 }
 
-// If -> "if" Podminka "then" Prikaz Castelse
+// ifStatement (an if statement) -> "if" Podminka "then" Prikaz Castelse
+//   the code of the condition, IFJ (patched by Castelse), the code of the statement, then Castelse
 void ifStatement() {
     const Rule rule("ifStatement");
     Token = NextToken();
+    const Span condition = LexASpan;
     Podminka();
-    const PlatInt adrIFJ = Gener(IFJ, 0);
+    const PlatInt adrIFJ = Gener(IFJ, 0, through(condition));
     if (LexATab != Kthen) chyba("ocekavam then", CisloRadku);
     Token = NextToken();
     Prikaz();
     Castelse(adrIFJ);
 }
 
-// i := i op 1, the step of a loop and its undoing at the exit
-void stepLoopVariable(PlatInt ident, Operator op) {
-    Gener(TA, ident);
-    Gener(TA, ident);
-    Gener(DR, 0);
-    Gener(TC, 1);
-    Gener(BOP, op);
-    Gener(ST, 0);
+// i := i op 1, the step of a loop and its undoing at the exit, made by the loop's header
+void stepLoopVariable(PlatInt ident, Operator op, const Span& header) {
+    Gener(TA, ident, header);
+    Gener(TA, ident, header);
+    Gener(DR, 0, header);
+    Gener(TC, 1, header);
+    Gener(BOP, op, header);
+    Gener(ST, 0, header);
 }
 
-// For -> "for" identifier ":=" Vyraz Toordown Vyraz "do" Prikaz
+// forStatement (a for statement) -> "for" identifier ":=" Vyraz Toordown Vyraz "do" Prikaz
 //   TA i, start, ST            i := start
 //   limit                      stays on the value stack for the whole loop
 //   H: CP, TA i, DR, BOP test, IFJ X
 //   body
 //   step i, JU H
 //   X: undo the last step, DEL
+// i := start is made by those words; the rest of the loop's own code by its header, from
+// "for" to "do".
 void forStatement() {
     const Rule rule("forStatement");
+    const Span forWord = LexASpan;
     Token = NextToken();
     if (Token != TkIdent) chyba("ocekavam identifikator", CisloRadku);
     if (idProm(LexAIdent.c_str(), nullptr) != Int) chyba("ocekavam promennou typu integer", CisloRadku);
     const PlatInt ident = adrProm(LexAIdent.c_str());
+    const Span counter = LexASpan;
     Token = NextToken();
     if (LexATab != Sassign) chyba("ocekavam :=", CisloRadku);
     Token = NextToken();
-    Gener(TA, ident);
+    Gener(TA, ident, counter);
     Vyraz();
-    Gener(ST, 0);
+    Gener(ST, 0, through(counter));
     const PlatInt tmp = Toordown();
     Vyraz();
     if (LexATab != Kdo) chyba("ocekavam do", CisloRadku);
     Token = NextToken();
+    const Span header = through(forWord);
 
     const bool up = tmp == 1;
     const PlatInt adrJU = GetIC();
-    Gener(CP, 0);
-    Gener(TA, ident);
-    Gener(DR, 0);
-    Gener(BOP, up ? GreaterOrEq : LessOrEq);
-    const PlatInt adrIFJ = Gener(IFJ, 0);
+    Gener(CP, 0, header);
+    Gener(TA, ident, header);
+    Gener(DR, 0, header);
+    Gener(BOP, up ? GreaterOrEq : LessOrEq, header);
+    const PlatInt adrIFJ = Gener(IFJ, 0, header);
     Prikaz();
-    stepLoopVariable(ident, up ? Plus : Minus);
-    Gener(JU, adrJU);
+    stepLoopVariable(ident, up ? Plus : Minus, header);
+    Gener(JU, adrJU, header);
     PutIC(adrIFJ);
-    stepLoopVariable(ident, up ? Minus : Plus);
-    Gener(DEL, 0);
+    stepLoopVariable(ident, up ? Minus : Plus, header);
+    Gener(DEL, 0, header);
 }
 
 // One variable of a read list: TA address, RD 0 for an integer or 1 for a real
 void readItem() {
-    Gener(TA, adrProm(LexAIdent.c_str()));
-    Gener(RD, idProm(LexAIdent.c_str(), nullptr) == Int ? 0 : 1);
+    Gener(TA, adrProm(LexAIdent.c_str()), LexASpan);
+    Gener(RD, idProm(LexAIdent.c_str(), nullptr) == Int ? 0 : 1, LexASpan);
     Token = NextToken();
 }
 
-// Read -> ("read" | "readln") "(" identifier XR ")"
+// readStatement (a read statement) -> ("read" | "readln") "(" identifier XR ")"
+//   for each variable: TA address, RD 0 for an integer or RD 1 for a real
 void readStatement() {
     const Rule rule("readStatement");
     Token = NextToken();
@@ -109,7 +157,8 @@ void closeWriteList() {
     Token = NextToken();
 }
 
-// Write -> "write" [ "(" list ")" ]; without a list it emits nothing
+// writeStatement (a write statement) -> "write" [ "(" Vyrorstr Xvyrorstr ")" ]
+//   the code of the items; without a list, nothing
 void writeStatement() {
     const Rule rule("writeStatement");
     Token = NextToken();
@@ -118,24 +167,28 @@ void writeStatement() {
     closeWriteList();
 }
 
-// Writeln -> "writeln" [ "(" list ")" ]; the line end WRT 0 comes after the list
+// writelnStatement (a writeln statement) -> "writeln" [ "(" Vyrorstr Xvyrorstr ")" ]
+//   the code of the items, then WRT 0, the line end
 void writelnStatement() {
     const Rule rule("writelnStatement");
+    const Span word = LexASpan;
     Token = NextToken();
     if (LexATab == Sleft) {
         writeList();
-        Gener(WRT, 0);
+        Gener(WRT, 0, word);
         closeWriteList();
     } else {
-        Gener(WRT, 0);
+        Gener(WRT, 0, word);
     }
 }
 
 }  // namespace
 
-// Prikaz -> assignment | if | for | read | write | writeln | Slozenyprikaz | empty
+// Prikaz (a statement) -> assignment | ifStatement | forStatement | readStatement | writeStatement
+//                         | writelnStatement | Slozenyprikaz | empty
+//   the code of the statement; the empty statement consumes and emits nothing
 void Prikaz() {
-    const Rule rule("Prikaz");
+    const StatementRule statement(statementKind(LexATab));
     switch (LexATab) {
     case Kif:
         enterNest();
@@ -161,7 +214,8 @@ void Prikaz() {
     }
 }
 
-// Xprikaz -> { ";" Prikaz }
+// Xprikaz (the rest of the statements) -> { ";" Prikaz }
+//   the code of each statement
 void Xprikaz() {
     const Rule rule("Xprikaz");
     while (LexATab == Sstrednik) {
@@ -170,15 +224,16 @@ void Xprikaz() {
     }
 }
 
-// Castelse -> [ "else" Prikaz ]
+// Castelse (the else part) -> [ "else" Prikaz ]
 //   with else:    cond IFJ E  then  JU X  E: else  X:
 //   without else: cond IFJ X  then  X:
 void Castelse(PlatInt adrIFJ) {
     const Rule rule("Castelse");
     if (LexATab == Kelse) {
+        const Span elseWord = LexASpan;
         Token = NextToken();
-        const PlatInt adrJU = Gener(JU, 0);  // skips the else part; patched below
-        PutIC(adrIFJ);                       // a false condition enters the else part
+        const PlatInt adrJU = Gener(JU, 0, elseWord);  // skips the else part; patched below
+        PutIC(adrIFJ);                                 // a false condition enters the else part
         Prikaz();
         PutIC(adrJU);
     } else {
@@ -186,7 +241,8 @@ void Castelse(PlatInt adrIFJ) {
     }
 }
 
-// Toordown -> "to" | "downto"; 1 for "to", 2 for "downto"
+// Toordown (to or downto) -> "to" | "downto"
+//   nothing; the direction: 1 for "to", 2 for "downto"
 PlatInt Toordown() {
     const Rule rule("Toordown");
     PlatInt tmp = 0;
@@ -197,7 +253,8 @@ PlatInt Toordown() {
     return tmp;
 }
 
-// XR -> { "," identifier }
+// XR (the rest of the read list) -> { "," identifier }
+//   for each variable: TA address, RD 0 or RD 1
 void XR() {
     const Rule rule("XR");
     while (LexATab == Scarka) {
@@ -207,7 +264,8 @@ void XR() {
     }
 }
 
-// Slozenyprikaz -> "begin" Prikaz Xprikaz "end"
+// Slozenyprikaz (a compound statement) -> "begin" Prikaz Xprikaz "end"
+//   the code of its statements, one after the other
 void Slozenyprikaz() {
     const Rule rule("Slozenyprikaz");
     if (LexATab != Kbegin) chyba("ocekavam begin", CisloRadku);

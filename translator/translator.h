@@ -3,6 +3,7 @@
 #pragma once
 #include "base/recorder.h"
 #include "code/image.h"
+#include "lexer/lexer.h"
 #include "symbols/symbols.h"
 
 // Tells the recorder, if one is set, that a grammar rule is entered and, when the rule
@@ -21,6 +22,11 @@ public:
 private:
     const char* name_;
 };
+
+// The span of a construct from the start of the token at start to the end of the token
+// consumed last; every instruction is emitted with the span of the construct that made it.
+// The scanner fills the token spans only while a recorder is set.
+inline Span through(const Span& start) { return Span{start.pos, LexAPrevSpan.end}; }
 
 // Nesting that costs native stack but may emit no code (parentheses, statements inside
 // statements) is bounded, far beyond anything a program of 499 instructions needs.
@@ -57,6 +63,4 @@ void Xidentifikator();
 void Intorreal(PrvekTab* tmp);
 void RetypeAll(PrvekTab* tmp, DruhId id);
 
-#ifdef PELUNK_RECOVERABLE
-void ResetTranslator();
-#endif
+void ResetTranslator();  // the strings and the nesting as at process start (fuzz/)

@@ -190,14 +190,13 @@ bool addJump(FastOp& o, PlatInt target) {
 
 // Enters a jump target: the stack is what every way in agrees on, all of it in z.
 void enterLabel(int i) {
-#ifdef PELUNK_RECOVERABLE
-    // Instructions since the last clean point that emitted nothing (a DEL, say) are paid
-    // for only by the way that falls through: by an operation of their own.
-    if (pendingOrigin >= 0 && pendingOrigin < i) {
+    // Where the fast path counts steps (Recoverable): instructions since the last clean
+    // point that emitted nothing (a DEL, say) are paid for only by the way that falls
+    // through, by an operation of their own.
+    if (Recoverable && pendingOrigin >= 0 && pendingOrigin < i) {
         FastOp& o = emit(OpNop);
         o.budget = static_cast<std::int16_t>(i - o.origin);
     }
-#endif
     const Frame& f = frames[i];
     depth = f.depth;
     for (int pos = 0; pos < depth; ++pos) {

@@ -3,8 +3,8 @@
 // per site), or by a switch in a loop (PELUNK_FAST_SWITCH, and compilers without labels as
 // values). A handler is written once, `HANDLER(name) { ...; NEXT(); }`, for both.
 //
-// STEP_CHECK() runs before every dispatch: empty, or in a build that counts steps
-// (PELUNK_RECOVERABLE) the payment of the group that starts at op (vm/runner.cpp).
+// STEP_CHECK() runs before every dispatch: nothing, or where the fast path counts steps
+// (Recoverable, report/report.h) the payment of the group that starts at op (vm/runner.cpp).
 #pragma once
 
 #if defined(__GNUC__) && !defined(PELUNK_FAST_SWITCH)

@@ -50,7 +50,7 @@ inline constexpr int FastSize = 2 * CodeSize + 2;
 extern FastOp ops[FastSize];
 extern int opCount;
 
-// Runs the decoded operations from the first. Returns null after the STOP; in a build that
-// counts steps (PELUNK_RECOVERABLE), the operation opening the group that the steps left
-// cannot pay for, with nothing of that group run and every output written out.
+// Runs the decoded operations from the first. Returns null after the STOP; where the fast
+// path counts steps (Recoverable, report/report.h), the operation opening the group that
+// the steps left cannot pay for, with nothing of that group run and every output written.
 const FastOp* RunDecoded();

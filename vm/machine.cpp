@@ -56,11 +56,9 @@ void stepLimitReached() {
     endAtStepLimit(StepLimit);
 }
 
-#ifdef PELUNK_RECOVERABLE
 void ResetVm() {
     for (cislo& c : z) c = cislo{};
     for (cislo& c : m) c = cislo{};
     v = -1;
     limitSteps(-1);
 }
-#endif

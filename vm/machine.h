@@ -2,6 +2,7 @@
 // the float-to-int conversion, the NaN rule, the step limit and the run-time diagnostics.
 #pragma once
 #include "code/image.h"
+#include "report/report.h"  // Recoverable: whether the fast path counts steps
 
 inline constexpr PlatInt StackSize = 100;
 
@@ -35,6 +36,4 @@ void limitSteps(long long limit);
 [[noreturn]] void badCode();  // code the translator never emits (a hand-made store)
 [[noreturn]] void stepLimitReached();
 
-#ifdef PELUNK_RECOVERABLE
-void ResetVm();
-#endif
+void ResetVm();  // the stack, the memory and the limit as at process start (fuzz/)

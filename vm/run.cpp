@@ -12,14 +12,12 @@ Engine RunEngine = Engine::Automatic;
 void Run() {
     ic = 0;
     v = -1;
-#ifdef PELUNK_RECOVERABLE
-    const bool plainOnly = recorder != nullptr || RunEngine == Engine::Plain;
-    [[maybe_unused]] const bool native = RunEngine == Engine::Native && StepsLeft < 0;
-#else
-    // Watching and counting every step are the plain loop's.
-    const bool plainOnly = recorder != nullptr || StepsLeft >= 0 || RunEngine == Engine::Plain;
-    [[maybe_unused]] const bool native = RunEngine == Engine::Automatic || RunEngine == Engine::Native;
-#endif
+    // Watching is the plain loop's, and so is counting every step, but in the fuzz build
+    // (Recoverable), whose fast path counts steps too; native code counts none.
+    const bool counted = StepsLeft >= 0;
+    const bool plainOnly = recorder != nullptr || RunEngine == Engine::Plain || (counted && !Recoverable);
+    [[maybe_unused]] const bool native =
+        !counted && (RunEngine == Engine::Native || (RunEngine == Engine::Automatic && !Recoverable));
     if (plainOnly || !FastDecodes()) {
         ResumePlain(0);
         return;

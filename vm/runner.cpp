@@ -108,20 +108,19 @@ void writeText(PlatInt slot) {
 
 }  // namespace
 
-#ifdef PELUNK_RECOVERABLE
-// A group is paid for as a whole when it starts; when the steps left cannot pay for all of
-// it, the run returns it, for the plain loop to take over at the group's first instruction.
-#define STEP_CHECK()                         \
-    if (op->origin >= 0 && StepsLeft >= 0) { \
-        if (StepsLeft < op->budget) {        \
-            flushOut();                      \
-            return op;                       \
-        }                                    \
-        StepsLeft -= op->budget;             \
+// Where the fast path counts steps (Recoverable): a group is paid for as a whole when it
+// starts; when the steps left cannot pay for all of it, the run returns it, for the plain
+// loop to take over at the group's first instruction.
+#define STEP_CHECK()                             \
+    if constexpr (Recoverable) {                 \
+        if (op->origin >= 0 && StepsLeft >= 0) { \
+            if (StepsLeft < op->budget) {        \
+                flushOut();                      \
+                return op;                       \
+            }                                    \
+            StepsLeft -= op->budget;             \
+        }                                        \
     }
-#else
-#define STEP_CHECK()
-#endif
 
 #define ARITH_INT(name, fn)                                      \
     HANDLER(name) {                                              \

@@ -27,5 +27,8 @@ for entry in tiny:21:32 tiny:21:16 loops:10000:32 pi:8000000:32 primes:500000:32
         past = n == "tiny" ? "" : sprintf("%.2f", (b - sb) / (a - sa))
         printf "%-8s %5s %10.4f %10.4f %8.2f %11s\n", n, w, a, b, b / a, past }'
 done
-hyperfine --warmup 1 --runs 10 --export-json "$tmp/node.json" "node -e 0" >/dev/null 2>&1
-printf 'node -e 0 alone: %.4f s\n' "$(median "$tmp/node.json")"
+# Start-up: the tiny program to its result against Node doing nothing, paired in one run.
+hyperfine --warmup 2 --runs 20 --export-json "$tmp/node.json" "node -e 0" \
+    "node $build/pelunk.mjs tiny.pas <$tmp/tiny.in >/dev/null" >/dev/null 2>&1
+set -- $(median "$tmp/node.json")
+awk -v a="$1" -v b="$2" 'BEGIN { printf "node -e 0: %.4f s; tiny under Node: %.4f s; start-up ratio %.2f\n", a, b, b / a }'

@@ -38,9 +38,15 @@ await page.waitForFunction(() => document.getElementById("status").dataset.statu
 const ran = Date.now() - t0;
 const where = await page.textContent("#stepper .where");
 const limit = await page.textContent("#limit");
-const heap = await page.evaluate(() => performance.memory?.usedJSHeapSize ?? 0);
+// The page's heap after it, with the buffers of its typed arrays (held outside the heap),
+// after a garbage collection.
+const cdp = await context.newCDPSession(page);
+await cdp.send("HeapProfiler.collectGarbage");
+const usage = await cdp.send("Runtime.getHeapUsage");
 console.log(`run of 1.3e6 steps: recorded and shown after ${ran} ms; ${where.trim()}; ${limit}`);
-console.log(`page heap after it: ${MB(heap)} MB`);
+console.log(
+  `page heap after it: ${MB(usage.usedSize)} MB, with array buffers ${MB(usage.usedSize + (usage.backingStorageSize ?? 0))} MB`,
+);
 
 // Each action as the buttons do it, timed inside the page up to the end of its drawing.
 const timed = (expr, n) =>

@@ -59,7 +59,8 @@ export class Listing {
       note.textContent = notes.join("  ");
       const line = document.createElement("span");
       line.className = "line";
-      line.textContent = c.line ? `line ${c.line}` : "";
+      const lineNumber = c.span?.line ?? c.line;
+      line.textContent = lineNumber ? `line ${lineNumber}` : "";
       row.append(at, text, note, line);
       row.addEventListener("click", () => this.onChoose(c.at));
       table.append(row);
@@ -106,7 +107,8 @@ export class Listing {
     table.append(svg);
   }
 
-  // marks: {current: at, linked: [at], chosen: at}
+  // marks: {executed: at, next: at, linked: [at], chosen: at, emitted: the rows from here on
+  // are not emitted yet (the replay)}
   render(code, marks) {
     if (code !== this.code) this.build(code ?? []);
     for (const [row, cls] of this.marked) row.classList.remove(cls);
@@ -120,11 +122,10 @@ export class Listing {
     for (const at of marks.linked ?? []) mark(at, "linked");
     this.chosen = marks.chosen;
     if (marks.chosen !== null && marks.chosen !== undefined) mark(marks.chosen, "chosen");
-    if (marks.current !== null && marks.current !== undefined) {
-      mark(marks.current, "current");
-      const row = this.rows[marks.current];
-      if (row) scrollNearest(this.parent, row);
-    }
+    if (marks.emitted !== undefined) for (let at = marks.emitted; at < this.rows.length; at++) mark(at, "dimmed");
+    for (const cls of ["executed", "next"]) if (marks[cls] !== undefined) mark(marks[cls], cls);
+    const shown = this.rows[marks.next ?? marks.executed ?? marks.chosen ?? -1];
+    if (shown) scrollNearest(this.parent, shown);
   }
 }
 

@@ -35,8 +35,8 @@ function token(stream, state) {
   if (stream.match(/^[A-Za-z][A-Za-z0-9]*/)) {
     return keywords.has(stream.current().toLowerCase()) ? "keyword" : "variableName";
   }
-  if (stream.match(/^(:=|<=|>=|<>|[-+*\/=<>])/)) return "operator";
-stream.next();
+  if (stream.match(/^(:=|<=|>=|<>|[-+*/=<>])/)) return "operator";
+  stream.next();
   return "punctuation";
 }
 

@@ -1,13 +1,14 @@
 // The translation pane: the translation replayed event by event. Position r shows what the
 // first r events had done: the token just read (marked in the source), the grammar rules
-// being parsed, the code store with each forward jump pending ("IFJ ?") until it is
-// back-patched, the jumps still waiting for their target, and the symbol table. A
-// translation that stopped on an error ends the replay there, rules and code as they were.
+// being parsed (each with its production and its name explained), the code store with each
+// forward jump pending ("IFJ ?") until it is back-patched (drawn as an arrow to its target),
+// the jumps still waiting for their target and what each waits for, and the symbol table.
+// A translation that stopped on an error ends the replay there, rules and code as they were.
 import { scrollNearest } from "./listing.js";
 import { box, controls, el, slider } from "./panes.js";
 
 // What the first r translation events had done.
-export function replayAt(events, r) {
+function replayAt(events, r) {
   const rules = [];
   const code = [];
   const symbols = new Map(); // address -> {name, type}
@@ -25,7 +26,8 @@ export function replayAt(events, r) {
         rules.pop();
         break;
       case "emit":
-        code[e.at] = { at: e.at, text: e.text, op: e.op, pending: !!e.pending, line: e.line };
+        code[e.at] = { at: e.at, text: e.text, op: e.op, pending: !!e.pending, line: e.span?.line ?? e.line };
+        if (e.op === "IFJ" || e.op === "JU") code[e.at].role = jumpRole(e, rules);
         break;
       case "patch":
         code[e.at] = { ...code[e.at], text: e.text, pending: false, patchedAt: i };
@@ -39,6 +41,16 @@ export function replayAt(events, r) {
     }
   }
   return { rules, code, symbols, token, last: r > 0 ? events[r - 1] : null };
+}
+
+// What a jump is for, by the rule that emits it: what a pending one waits for.
+function jumpRole(e, rules) {
+  const rule = rules.findLast((r) => r === "ifStatement" || r === "Castelse" || r === "forStatement");
+  if (rule === "Castelse") return "the skip over else: to the end of the if";
+  if (rule === "ifStatement") return "the if's false exit: past the then part";
+  if (rule === "forStatement")
+    return e.op === "IFJ" ? "the for's exit: past the loop" : "the jump back to the loop's test";
+  return "";
 }
 
 function describe(e) {
@@ -105,11 +117,24 @@ export class Replay {
     this.where.textContent = `Event ${r} of ${events.length}: ${describe(now.last)}`;
     this.where.classList.toggle("stopped", stopped);
 
-    this.rules.replaceChildren(...now.rules.map((rule) => el("li", "", rule)));
+    const grammar = state.result?.model?.grammar ?? {};
+    this.rules.replaceChildren(
+      ...now.rules.map((rule) => {
+        const li = el("li");
+        li.append(el("span", "rule", rule));
+        const g = grammar[rule];
+        if (g) li.append(el("span", "gloss", ` (${g.gloss})`), el("div", "production", `${rule} → ${g.production}`));
+        return li;
+      }),
+    );
     const rows = now.code.map((c) => {
       const row = el("div", "row" + (c.pending ? " pending" : ""));
       row.dataset.at = c.at;
-      row.append(el("span", "at", String(c.at).padStart(3) + ":"), el("span", "text", c.pending ? `${c.op} ?` : c.text));
+      row.append(
+        el("span", "at", String(c.at).padStart(3) + ":"),
+        el("span", "text", c.pending ? `${c.op} ?` : c.text),
+      );
+      if (c.role) row.title = c.role;
       if (now.last && (now.last.ev === "emit" || now.last.ev === "patch") && now.last.at === c.at)
         row.classList.add(now.last.ev === "patch" ? "patched" : "emitted");
       return row;
@@ -117,14 +142,24 @@ export class Replay {
     this.code.replaceChildren(...rows);
     if (now.last?.ev === "patch") {
       // The target is where the code has got to: usually the instruction emitted next.
-      const next = now.code.length === now.last.arg ? " (the next instruction)" : "";
-      rows[now.last.at].append(el("span", "patch-note", `◀ back-patched: jumps to ${now.last.arg}${next}`));
+      const target = now.last.arg;
+      const next = now.code.length === target ? " (the next instruction)" : "";
+      rows[now.last.at].append(el("span", "patch-note", `◀ back-patched: jumps to ${target}${next}`));
+      if (!rows[target]) {
+        const ghost = el("div", "row ghost");
+        ghost.append(el("span", "at", String(target).padStart(3) + ":"), el("span", "text", "(not emitted yet)"));
+        this.code.append(ghost);
+        rows[target] = ghost;
+      }
+      this.code.append(arrow(rows[now.last.at], rows[target]));
     }
     const current = this.code.querySelector(".emitted, .patched") ?? rows[rows.length - 1];
     if (current) scrollNearest(this.code.parentElement, current);
 
     this.pending.replaceChildren(
-      ...now.code.filter((c) => c.pending).map((c) => el("li", "", `${String(c.at).padStart(3)}: ${c.op} ?  (line ${c.line})`)),
+      ...now.code
+        .filter((c) => c.pending)
+        .map((c) => el("li", "", `${String(c.at).padStart(3)}: ${c.op} ?  ${c.role}  (line ${c.line})`)),
     );
     if (!this.pending.children.length) this.pending.append(el("li", "empty", "(none)"));
     const head = el("tr");
@@ -136,4 +171,19 @@ export class Replay {
     });
     this.symbols.replaceChildren(head, ...syms);
   }
+}
+
+// An arrow in the left margin of the code store from row to row (the one below).
+function arrow(from, to) {
+  const ns = "http://www.w3.org/2000/svg";
+  const y1 = from.offsetTop + from.offsetHeight / 2;
+  const y2 = to.offsetTop + to.offsetHeight / 2;
+  const svg = document.createElementNS(ns, "svg");
+  svg.classList.add("patch-arrow");
+  svg.setAttribute("width", 14);
+  svg.setAttribute("height", Math.max(y1, y2) + 6);
+  const path = document.createElementNS(ns, "path");
+  path.setAttribute("d", `M 14 ${y1} H 4 V ${y2} H 12 M 8 ${y2 - 4} L 13 ${y2} L 8 ${y2 + 4}`);
+  svg.append(path);
+  return svg;
 }

@@ -1,13 +1,14 @@
 // The run pane: the recorded run, one step at a time. Position k shows the machine after its
-// k-th step (0: before the first): the instruction just executed, the value stack, the
-// memory by variable name with the cell just written, the input read and the output
-// written so far. Stepping back is showing an earlier k.
+// k-th step (0: before the first): the instruction just executed and the next one, the
+// value stack (its top first, an address as the variable it addresses), the memory by
+// variable name with the cell just written, the input read and the output written so far.
+// Stepping back is showing an earlier k.
 import { scrollNearest } from "./listing.js";
-import { memoryAt, stackAt, valueText } from "./model.js";
+import { ADDRESS, STRING, cellText, inputEnd, memoryAt, outputEnd, readOf, stackAt, writeOf } from "./model.js";
 import { box, controls, el, slider } from "./panes.js";
+import { shownText } from "./text.js";
 
 const OUTPUT_SHOWN = 20000; // the last characters of a long output
-
 
 export class Stepper {
   constructor(parent, actions) {
@@ -18,8 +19,11 @@ export class Stepper {
         ["first", "|◀", "Home", "Back to the start"],
         ["back", "◀ Back", "A", "Step back"],
         ["step", "Step ▶", "S", "Step"],
-        ["over", "Over ⤼", "O", "Step over the statement"],
+        ["next", "Next ⤵", "N", "To the next statement"],
+        ["over", "Over ⤼", "O", "Run the statement to its end"],
+        ["out", "Out ⤴", "U", "To the end of the enclosing block or loop body"],
         ["toBreak", "To ● ▶", "C", "Run to a breakpoint"],
+        ["toCursor", "To cursor", "R", "Run to the statement on the cursor's line"],
         ["last", "▶|", "End", "To the end"],
       ],
       actions,
@@ -27,8 +31,10 @@ export class Stepper {
     this.buttons = buttons;
     this.slider = slider("Step", actions);
     this.where = el("div", "where");
+    this.where.setAttribute("role", "status");
+    this.where.setAttribute("aria-live", "polite");
     this.capped = el("div", "capped");
-    const stack = box("Stack", "box", "ol", "stack");
+    const stack = box("Stack (top first)", "box", "ol", "stack");
     const memory = box("Memory", "box memory-box", "table", "memory");
     const input = box("Input read", "box", "pre", "io input-so-far");
     const output = box("Output so far", "box", "pre", "io output-so-far");
@@ -41,14 +47,20 @@ export class Stepper {
     parent.append(bar, this.slider, this.where, this.capped, grid);
   }
 
+  // state: the page's; names: the variable at each address
   render(state) {
     const m = state.result?.model ?? null;
     const n = m?.started ? m.steps : 0;
     this.slider.max = n;
     this.slider.value = state.step;
+    this.slider.setAttribute("aria-valuetext", `step ${state.step} of ${n}`);
     for (const b of Object.values(this.buttons)) b.disabled = n === 0;
     if (!m || !m.started) {
-      this.where.textContent = m ? "The program did not run: its translation stopped." : "Run the program to step through it.";
+      this.where.textContent = m
+        ? "The program did not run: its translation stopped."
+        : state.result?.stopped
+          ? "Stopped before the run began."
+          : "Run the program to step through it.";
       this.capped.textContent = "";
       this.stack.replaceChildren();
       this.memory.replaceChildren();
@@ -59,26 +71,42 @@ export class Stepper {
     const k = state.step;
     const r = m.run;
     const at = k > 0 ? r.at[k] : null;
-    const c = at !== null ? m.code[at] : null;
-    this.where.textContent =
-      k === 0
-        ? `Step 0 of ${n}: nothing executed yet`
-        : `Step ${k} of ${n}: ${String(at).padStart(3)}: ${c?.text ?? "?"}   line ${c?.line ?? "?"}`;
+    const next = k < n ? r.at[k + 1] : null;
+    const instruction = (i) =>
+      `${i}: ${m.code[i]?.text ?? "?"} (line ${m.code[i]?.span?.line ?? m.code[i]?.line ?? "?"})`;
+    const failed = m.failed && k === n;
+    const read = k > 0 ? readOf(m, k) : null;
+    const parts = [`Step ${k} of ${n}${state.result.stopped ? " (stopped)" : ""}:`];
+    if (k === 0) parts.push("nothing executed yet.");
+    else
+      parts.push(
+        failed ? `failed at ${instruction(at)}: ${shownText(m.diagnostic.message)}.` : `executed ${instruction(at)}.`,
+      );
+    if (next !== null) parts.push(`Next ${instruction(next)}.`);
+    if (read && !read.matched) parts.push("The read found no number: the variable keeps its value.");
+    this.where.textContent = parts.join(" ");
+    this.where.classList.toggle("stopped", failed);
+    this.where.classList.toggle("no-number", !!read && !read.matched);
     this.capped.textContent = m.limit
-      ? `The record stops after ${m.limit.steps} steps (--max-events); the run went on unrecorded.`
-      : "";
+      ? `The record stops after ${m.limit.steps} steps; the run went on unrecorded.`
+      : state.result.stopped
+        ? `Stopped by hand after ${n} recorded steps.`
+        : "";
 
     const stack = stackAt(m, k);
     const cells = stack.map((cell, i) => {
-      const li = el("li", cell.type, cell.text);
-      li.title = `${cell.type}, depth ${i}`;
+      const li = el("li", cell.type, cellShown(cell, m.names));
+      li.dataset.value = cell.text; // as the events write it
+      if (cell.cell & ADDRESS) li.classList.add("address");
+      li.title = `${cellKind(cell)}, depth ${i}`;
+      if (i === stack.length - 1) li.classList.add("top");
       return li;
     });
     this.stack.replaceChildren(...cells.reverse());
     if (!stack.length) this.stack.append(el("li", "empty", "(empty)"));
 
     const mem = memoryAt(m, k);
-    const wrote = k > 0 ? r.writeAdr[k] : -1;
+    const wrote = k > 0 ? writeOf(m, k) : -1;
     const rows = [];
     const head = el("tr");
     head.append(el("th", "", "name"), el("th", "", "type"), el("th", "", "value"));
@@ -89,16 +117,30 @@ export class Stepper {
       tr.dataset.name = name;
       const cell = el("td", "name", name);
       cell.append(el("small", "", ` @${adr}`));
-      tr.append(cell, el("td", "", m.types[adr] === "real" ? "real" : "int"), el("td", "value", valueText(mem[adr])));
+      const type = m.types[adr] === "real" ? "real" : "integer";
+      tr.append(cell, el("td", "", type === "real" ? "real" : "int"), el("td", "value", cellText(mem[adr], type)));
       rows.push(tr);
     });
     this.memory.replaceChildren(...rows);
     const written = this.memory.querySelector(".written");
     if (written) scrollNearest(this.memory.parentElement, written);
 
-    const read = r.consumed.slice(0, r.inEnd[k]);
-    this.input.replaceChildren(el("span", "consumed", read), document.createTextNode(state.result.input.slice(read.length)));
-    const out = r.output.slice(0, r.outEnd[k]);
-    this.output.textContent = out.length > OUTPUT_SHOWN ? "…" + out.slice(-OUTPUT_SHOWN) : out;
+    const consumed = r.consumed.slice(0, inputEnd(m, k));
+    this.input.replaceChildren(
+      el("span", "consumed", shownText(consumed)),
+      document.createTextNode(shownText(state.result.inputBytes?.slice(consumed.length) ?? "")),
+    );
+    const out = r.output.slice(0, outputEnd(m, k));
+    this.output.textContent = shownText(out.length > OUTPUT_SHOWN ? "…" + out.slice(-OUTPUT_SHOWN) : out);
   }
 }
+
+// A stack cell as shown: a value as the core writes it, an address as @n with its variable.
+export function cellShown(cell, names) {
+  if (cell.cell & ADDRESS) return `@${cell.value}` + (names[cell.value] !== undefined ? ` ${names[cell.value]}` : "");
+  if (cell.cell & STRING) return `string ${cell.value}`;
+  return cell.text;
+}
+
+const cellKind = (cell) =>
+  cell.cell & ADDRESS ? "an address" : cell.cell & STRING ? "a string's number" : `a value, ${cell.type}`;

@@ -1,30 +1,33 @@
 // The core's runs, away from the page: each run is a fresh instance of the width's module
-// (compiled once), given the source and the standard input in its memory file system and
-// asked for its events in a file there. The page ends a runaway run by ending this worker.
-import { buildModel, transferables } from "./model.js";
+// (compiled once), given the source and the standard input in its memory file system. Its
+// events go to a device that hands each piece the core writes to a Reader (model.js); what
+// was read is sent to the page in parts as the run goes, so that a run the page stops (by
+// ending this worker) has shown what it did until then.
+import { Reader, transferables } from "./model.js";
 
 const compiled = new Map(); // bits -> Promise<[factory, WebAssembly.Module]>
 
+// The modules: beside this script when served; in the one-file page (build.mjs),
+// self.PELUNK_CORE holds each width's factory and WebAssembly bytes.
 function core(bits) {
   if (!compiled.has(bits)) {
-    const glue = new URL(`./core/pelunk${bits}-web.mjs`, import.meta.url).href;
-    const wasm = new URL(`./core/pelunk${bits}-web.wasm`, import.meta.url).href;
-    compiled.set(
-      bits,
-      Promise.all([
-        import(/* webpackIgnore: true */ glue).then((m) => m.default),
-        fetch(wasm)
-          .then((r) => r.arrayBuffer())
-          .then((bytes) => WebAssembly.compile(bytes)),
-      ]),
-    );
+    const inlined = self.PELUNK_CORE?.[bits];
+    const here = (file) => new URL(`./core/${file}`, import.meta.url).href;
+    const factory = inlined
+      ? Promise.resolve(inlined.factory)
+      : import(/* webpackIgnore: true */ here(`pelunk${bits}-web.mjs`)).then((m) => m.default);
+    const bytes = inlined
+      ? Promise.resolve(inlined.wasm)
+      : fetch(here(`pelunk${bits}-web.wasm`)).then((r) => r.arrayBuffer());
+    compiled.set(bits, Promise.all([factory, bytes.then((b) => WebAssembly.compile(b))]));
   }
   return compiled.get(bits);
 }
 
-// Source bytes are Latin-1: each character below 256 is its byte; any other becomes "?",
-// one byte still, so that the events' byte offsets stay the text's own indices.
-function latin1(text) {
+// The page's text as bytes: UTF-8 (what today's editors save), or Latin-1 (each character
+// below 256 one byte, any other "?") for scripts that give bytes as characters.
+function bytesOf(text, encoding) {
+  if (encoding === "utf-8") return new TextEncoder().encode(text);
   const bytes = new Uint8Array(text.length);
   for (let i = 0; i < text.length; i++) {
     const c = text.charCodeAt(i);
@@ -37,6 +40,7 @@ class Bytes {
   constructor() {
     this.data = new Uint8Array(4096);
     this.length = 0;
+    this.sent = 0;
   }
   push(b) {
     if (this.length === this.data.length) {
@@ -46,62 +50,114 @@ class Bytes {
     }
     this.data[this.length++] = b & 255;
   }
-  text() {
+  // The bytes as characters (Latin-1), from the given one.
+  text(from = 0) {
     let s = "";
-    for (let i = 0; i < this.length; i += 8192)
+    for (let i = from; i < this.length; i += 8192)
       s += String.fromCharCode.apply(null, this.data.subarray(i, Math.min(i + 8192, this.length)));
+    return s;
+  }
+  unsent() {
+    const s = this.text(this.sent);
+    this.sent = this.length;
     return s;
   }
 }
 
 const SOURCE = "prog.pas";
-const EVENTS = "events.jsonl";
+const EVENTS = "/events.jsonl";
+const PART_EVERY_MS = 200;
 
-// One run: the program's stdout and stderr (Latin-1 text), its exit status and its events.
-async function run({ source, input, bits, args = [] }) {
+// One run: the program's stdout and stderr (as Latin-1 text), its exit status, and its
+// events: their text (model false), or sent as parts to the page (model true).
+async function run({ id, source, input, bits, args = [], model, encoding = "latin1" }) {
   const [factory, wasm] = await core(bits);
   const stdout = new Bytes();
   const stderr = new Bytes();
-  const given = latin1(input ?? "");
+  const given = bytesOf(input ?? "", encoding);
+  const reader = model ? new Reader() : null;
+  const decoder = new TextDecoder();
+  const pieces = [];
   let read = 0;
   let status = null;
+  let last = performance.now();
+  const send = (done) => {
+    const part = reader.take();
+    const message = { id, part, stdout: stdout.unsent(), stderr: stderr.unsent(), done };
+    self.postMessage(done ? { ...message, status } : message, transferables(part));
+    last = performance.now();
+  };
+  const sometimes = () => model && performance.now() - last > PART_EVERY_MS && send(false);
+  const events = (bytes) => {
+    if (model) reader.feed(decoder.decode(bytes, { stream: true }));
+    else pieces.push(bytes.slice());
+    sometimes();
+  };
   const module = await factory({
     arguments: [...args, `--events=${EVENTS}`, SOURCE],
     thisProgram: bits === 16 ? "pelunk16" : "pelunk",
+    locateFile: (file) => file, // the module is given compiled: nothing is fetched
     stdin: () => (read < given.length ? given[read++] : null),
-    stdout: (b) => b !== null && stdout.push(b),
+    stdout: (b) => {
+      if (b === null) return;
+      stdout.push(b);
+      if (b === 10) sometimes();
+    },
     stderr: (b) => b !== null && stderr.push(b),
-    preRun: [(m) => m.FS.writeFile(SOURCE, latin1(source))],
+    preRun: [
+      (m) => {
+        m.FS.writeFile(SOURCE, bytesOf(source, encoding));
+        const device = m.FS.makedev(64, 0);
+        m.FS.registerDevice(device, {
+          open() {},
+          close() {},
+          read: () => 0,
+          write(stream, buffer, offset, length) {
+            events(buffer.subarray(offset, offset + length));
+            return length;
+          },
+        });
+        m.FS.mkdev(EVENTS, device);
+      },
+    ],
     onExit: (code) => (status = code),
     instantiateWasm: (imports, done) => {
       WebAssembly.instantiate(wasm, imports).then((instance) => done(instance));
       return {};
     },
   });
-  let events = "";
-  try {
-    events = new TextDecoder().decode(module.FS.readFile(EVENTS));
-  } catch {
-    // No events: the command line was refused before any were written.
+  void module;
+  if (model) {
+    reader.feed(decoder.decode());
+    reader.finish();
+    send(true);
+    return;
   }
-  return { stdout: stdout.text(), stderr: stderr.text(), status, events };
+  const all = new Uint8Array(pieces.reduce((n, p) => n + p.length, 0));
+  let at = 0;
+  for (const p of pieces) {
+    all.set(p, at);
+    at += p.length;
+  }
+  self.postMessage({
+    id,
+    done: true,
+    stdout: stdout.text(),
+    stderr: stderr.text(),
+    status,
+    events: new TextDecoder().decode(all),
+  });
 }
 
 self.onmessage = async ({ data }) => {
   try {
     if (data.warm) {
       await core(data.bits); // compiled ahead of the first run
-      self.postMessage({ id: data.id });
+      self.postMessage({ id: data.id, done: true });
       return;
     }
-    const result = await run(data);
-    if (data.model) {
-      const model = buildModel(result.events);
-      self.postMessage({ id: data.id, ...result, model }, transferables(model));
-    } else {
-      self.postMessage({ id: data.id, ...result });
-    }
+    await run(data);
   } catch (error) {
-    self.postMessage({ id: data.id, error: String(error?.message ?? error) });
+    self.postMessage({ id: data.id, done: true, error: String(error?.message ?? error) });
   }
 };

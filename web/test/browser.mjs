@@ -1,8 +1,11 @@
 // Debian's Chromium under playwright-core: nothing downloaded, a fresh profile each time.
+// playwright-core is in the folder NODE_PATH names (web/CMakeLists.txt installs it there).
 import fs from "node:fs";
+import { createRequire } from "node:module";
 import os from "node:os";
 import path from "node:path";
-import { chromium } from "playwright-core";
+
+const { chromium } = createRequire(import.meta.url)("playwright-core");
 
 export const CHROMIUM = process.env.PELUNK_CHROMIUM ?? "/usr/bin/chromium";
 

@@ -17,6 +17,7 @@ const env = (name) => {
   return value;
 };
 const SITE = env("PELUNK_SITE");
+const SINGLE = env("PELUNK_SINGLE");
 const NATIVE = { 32: env("PELUNK_NATIVE32"), 16: env("PELUNK_NATIVE16") };
 const LIST32 = env("PELUNK_LIST32");
 const EXAMPLES = path.resolve(SITE, "../../../examples");
@@ -80,8 +81,7 @@ async function runPage(page) {
   await finished(page);
 }
 
-const editorText = (page) =>
-  page.$$eval("#editor .cm-line", (lines) => lines.map((l) => l.textContent).join("\n"));
+const editorText = (page) => page.$$eval("#editor .cm-line", (lines) => lines.map((l) => l.textContent).join("\n"));
 const rowsText = (page, selector) =>
   page.$$eval(selector, (rows) =>
     rows.map((r) => `${r.querySelector(".at").textContent} ${r.querySelector(".text").textContent}`),
@@ -129,24 +129,29 @@ describe("the page", () => {
     const expected = native(source);
     assert.equal(expected.status, 1);
     const message = expected.stdout.replace(/\n$/, "");
-    assert.equal(await page.textContent("#diagnostic"), message);
+    assert.equal(await page.textContent("#diagnostic .message"), message);
     assert.equal(await page.textContent("#stdout"), expected.stdout);
     assert.match(await page.textContent("#status"), /^exit status 1 /);
     const line = Number(/\(radek (\d+)\)/.exec(message)[1]);
     const marked = await page.$$eval("#editor .cm-line", (lines) =>
-      lines.flatMap((l, i) => (l.classList.contains("cm-diagnostic") ? [i + 1] : [])),
+      lines.flatMap((l, i) =>
+        l.classList.contains("cm-diagnostic-line") || l.querySelector(".cm-diagnostic") ? [i + 1] : [],
+      ),
     );
     assert.deepEqual(marked, [line]);
 
     // The replay is frozen at the error: the rules still open and the code emitted so far.
     assert.equal(await page.getAttribute("#tab-translate", "aria-selected"), "true");
-    assert.match(await page.textContent("#replay .where"), new RegExp(`translation stopped: ${message.replace(/[()*]/g, "\\$&")}$`));
+    assert.match(
+      await page.textContent("#replay .where"),
+      new RegExp(`translation stopped: ${message.replace(/[()*]/g, "\\$&")}$`),
+    );
     const rules = [];
     for (const e of expected.events) {
       if (e.ev === "enter") rules.push(e.rule);
       if (e.ev === "leave") rules.pop();
     }
-    assert.deepEqual(await page.$$eval("#replay .rules li", (li) => li.map((x) => x.textContent)), rules);
+    assert.deepEqual(await page.$$eval("#replay .rules li .rule", (li) => li.map((x) => x.textContent)), rules);
     const emitted = expected.events.filter((e) => e.ev === "emit").map((e) => `${String(e.at).padStart(3)}: ${e.text}`);
     assert.deepEqual(await rowsText(page, "#replay .code-store .row"), emitted);
     assert.deepEqual(page.errors, []);
@@ -177,7 +182,7 @@ describe("the page", () => {
     };
     const shown = async () => ({
       where: await page.textContent("#stepper .where"),
-      stack: await page.$$eval("#stepper .stack li:not(.empty)", (li) => li.map((x) => x.textContent)),
+      stack: await page.$$eval("#stepper .stack li:not(.empty)", (li) => li.map((x) => x.dataset.value)),
       memory: Object.fromEntries(
         await page.$$eval("#stepper .memory tr[data-name]", (rows) =>
           rows.map((r) => [r.dataset.name, r.querySelector(".value").textContent]),
@@ -239,25 +244,6 @@ describe("the page", () => {
       stops.push(Number(/^Step (\d+)/.exec(await page.textContent("#stepper .where"))[1]));
     }
     assert.deepEqual(stops, topLevel.map(lastIn));
-    const lineOf = new Map(expected.events.filter((e) => e.ev === "emit").map((e) => [e.at, e.line]));
-    const stepLines = stepAt.map((a) => lineOf.get(a));
-
-    // A breakpoint on the body's line: each run to it lands on the next pass through it.
-    await page.click("#stepper button[data-action=first]");
-    const line10 = await page.locator("#editor .cm-line >> nth=9").boundingBox();
-    const gutter = await page.locator("#editor .cm-bp-gutter").boundingBox();
-    await page.mouse.click(gutter.x + gutter.width / 2, line10.y + line10.height / 2);
-    assert.equal(await page.locator("#editor .bp-dot").count(), 1);
-    const passes = [];
-    for (let i = 0; i < 3; i++) {
-      await page.keyboard.press("c");
-      passes.push(Number(/^Step (\d+)/.exec(await page.textContent("#stepper .where"))[1]));
-    }
-    // The line's code starts with the loop's test (the head that the loop jumps back to).
-    const head = expected.events.find((e) => e.ev === "emit" && e.line === 10).at;
-    const entries = stepAt.flatMap((a, i) => (a === head ? [i + 1] : []));
-    assert.ok(entries.length >= 4 && stepLines[entries[0] - 2] !== 10);
-    assert.deepEqual(passes, entries.slice(0, 3));
     assert.deepEqual(page.errors, []);
   });
 
@@ -275,21 +261,27 @@ describe("the page", () => {
 
     // Just after the first pending jump: "IFJ ?" in the store and in the waiting list; the
     // token marked in the source is the one the scanner had just read.
-    const translation = native(source, { input: "1 2" }).events.slice(1);
+    const translation = native(source, { input: "1 2" }).events.filter((e) => !["pelunk", "grammar"].includes(e.ev));
     const first = translation.findIndex((e) => e.ev === "emit" && e.pending);
     await page.locator("#replay .slider").fill(String(first + 1));
     const jump = translation[first];
     const row = await page.textContent(`#replay .code-store .row[data-at="${jump.at}"] .text`);
     assert.equal(row, `${jump.op} ?`);
     assert.match(await page.textContent("#replay .waiting"), new RegExp(`^\\s*${jump.at}: ${jump.op} \\?`));
-    const token = translation.slice(0, first + 1).filter((e) => e.ev === "token").pop();
+    const token = translation
+      .slice(0, first + 1)
+      .filter((e) => e.ev === "token")
+      .pop();
     assert.equal(await page.textContent("#editor .cm-token"), source.slice(token.pos, token.end));
 
     // The moment of its back-patch: the row patched, its target noted.
     const patch = translation.findIndex((e) => e.ev === "patch" && e.at === jump.at);
     await page.locator("#replay .slider").fill(String(patch + 1));
     assert.equal(await page.textContent("#replay .code-store .row.patched .text"), translation[patch].text);
-    assert.equal(await page.textContent("#replay .code-store .row.patched .patch-note"), `◀ back-patched: jumps to ${translation[patch].arg} (the next instruction)`);
+    assert.equal(
+      await page.textContent("#replay .code-store .row.patched .patch-note"),
+      `◀ back-patched: jumps to ${translation[patch].arg} (the next instruction)`,
+    );
     assert.doesNotMatch(await page.textContent("#replay .waiting"), new RegExp(`^\\s*${jump.at}:`));
     assert.deepEqual(page.errors, []);
   });
@@ -298,11 +290,16 @@ describe("the page", () => {
     const source = fs.readFileSync(path.join(EXAMPLES, "countdown.pas"), "latin1");
     const page = await open(link({ src: source }));
     await finished(page);
-    const emits = native(source).events.filter((e) => e.ev === "emit");
+    // An instruction belongs to the line where its span starts.
+    const emits = native(source)
+      .events.filter((e) => e.ev === "emit")
+      .map((e) => ({ ...e, line: e.span.line }));
     // A row chosen marks its source line; the arrow keys move along the listing.
     await page.click('#listing .row[data-at="3"]');
     const linkedLines = () =>
-      page.$$eval("#editor .cm-line", (lines) => lines.flatMap((l, i) => (l.classList.contains("cm-linked") ? [i + 1] : [])));
+      page.$$eval("#editor .cm-line", (lines) =>
+        lines.flatMap((l, i) => (l.classList.contains("cm-linked") ? [i + 1] : [])),
+      );
     assert.deepEqual(await linkedLines(), [emits[3].line]);
     await page.keyboard.press("ArrowDown");
     assert.equal(await page.getAttribute("#listing .row.chosen", "data-at"), "4");
@@ -311,7 +308,10 @@ describe("the page", () => {
     const line = emits[emits.length - 2].line;
     await page.click(`#editor .cm-line >> nth=${line - 1}`);
     const rows = await page.$$eval("#listing .row.linked", (r) => r.map((x) => Number(x.dataset.at)));
-    assert.deepEqual(rows, emits.filter((e) => e.line === line).map((e) => e.at));
+    assert.deepEqual(
+      rows,
+      emits.filter((e) => e.line === line).map((e) => e.at),
+    );
     assert.ok((await page.$$("#listing svg .jump")).length >= 2, "the jumps drawn");
     assert.deepEqual(page.errors, []);
   });
@@ -364,8 +364,7 @@ describe("the page", () => {
   test("Stop ends a runaway run; the step limit and the record's cap are said", async () => {
     const forever = "var i, j: integer;\nbegin\n  for i := 1 to 2000000000 do\n    for j := 1 to 2000000000 do\nend.\n";
     const page = await open(link({ src: forever }), "?max-events=1000");
-    await page.fill("#max-steps", "0");
-    await page.dispatchEvent("#max-steps", "change");
+    await page.check("#no-limit");
     await page.click("#run");
     await page.waitForTimeout(300);
     assert.equal(await page.textContent("#status"), "Running…");
@@ -374,6 +373,7 @@ describe("the page", () => {
     assert.match(await page.textContent("#status"), /^Stopped/);
 
     // A fresh core after the stop, guarded by the step limit this time.
+    await page.uncheck("#no-limit");
     await page.fill("#max-steps", "5000");
     await page.dispatchEvent("#max-steps", "change");
     await runPage(page);
@@ -383,5 +383,376 @@ describe("the page", () => {
     assert.equal(await page.isVisible("#stderr"), true);
     assert.match(await page.textContent("#limit"), /1000 steps/);
     assert.match(await page.textContent("#stepper .where"), /of 1000:/);
+  });
+
+  // What the page shows, through window.pelunk.view().
+  const view = (page) => page.evaluate(() => window.pelunk.view());
+  async function typeSource(page, text) {
+    await page.click("#editor .cm-content");
+    await page.keyboard.press("Control+A");
+    await page.keyboard.insertText(text);
+  }
+  const press = async (page, key, times = 1) => {
+    for (let i = 0; i < times; i++) await page.click(`#stepper button[data-action=${key}]`);
+    return view(page);
+  };
+  const lines = (...vs) => vs.map((v) => v.line);
+  const NESTED = [
+    "var i, j, s: integer;",
+    "begin",
+    "  s := 0;",
+    "  for i := 1 to 2 do",
+    "  begin",
+    "    for j := 1 to 2 do",
+    "      s := s + j;",
+    "    s := s * 10;",
+    "    writeln(s)",
+    "  end",
+    "end.",
+    "",
+  ].join("\n");
+  const LOOPING = "var i: integer;\nbegin\n  writeln('so far');\n  for i := 1 to 2000000000 do\n    i := i - 1\nend.\n";
+
+  // Each row: a page opened at a share link (or none), an action, and what it must show.
+  const scenarios = [
+    {
+      name: "Ctrl+Enter inside the editor runs without changing the source",
+      src: "begin writeln(7) end.\n",
+      async check(page) {
+        await page.click("#editor .cm-content");
+        await page.keyboard.press("Control+Enter");
+        await finished(page);
+        const v = await view(page);
+        assert.deepEqual([v.source, v.output, v.status], ["begin writeln(7) end.\n", "7\n", 0]);
+      },
+    },
+    {
+      name: "Stop after a previous result shows the stopped run's output and steps, never the older run's",
+      src: "begin writeln('older') end.\n",
+      async check(page) {
+        await typeSource(page, LOOPING);
+        await page.fill("#max-steps", "100000000");
+        await page.dispatchEvent("#max-steps", "change");
+        await page.click("#run");
+        await page.waitForTimeout(600);
+        await page.keyboard.press("Escape");
+        await finished(page);
+        const v = await view(page);
+        assert.deepEqual([v.output, v.status, v.stopped, v.stale], ["so far\n", null, true, false]);
+        assert.ok(v.steps > 1000, `${v.steps} steps`);
+        assert.match(await page.textContent("#status"), new RegExp(`^Stopped by hand after ${v.steps} recorded steps`));
+        assert.equal(
+          await page.locator("#listing .row").count(),
+          native(LOOPING, { args: ["--max-steps=10"] }).events.filter((e) => e.ev === "emit").length,
+        );
+      },
+    },
+    {
+      name: "a breakpoint moves with an edit above it and stops at its statement",
+      src: NESTED,
+      async check(page) {
+        await page.evaluate(() => window.pelunk.toggleBreakpoint(8));
+        await page.click("#editor .cm-line >> nth=0");
+        await page.keyboard.press("Home");
+        await page.keyboard.insertText("{ a comment }\n");
+        assert.deepEqual((await view(page)).breakpoints, [9]);
+        await page.click("#run");
+        await finished(page);
+        const v = await press(page, "toBreak");
+        assert.deepEqual([v.line, v.memory.s], [9, "3"]);
+      },
+    },
+    {
+      name: "a listing row whose source line is scrolled away scrolls the source to it",
+      src: "var a: integer;\nbegin\n" + "  a := 1;\n".repeat(80) + "  writeln(a)\nend.\n",
+      async check(page) {
+        await page.evaluate(() => (document.querySelector("#editor .cm-scroller").scrollTop = 0));
+        await page.click("#listing .row >> nth=-3");
+        await page.waitForTimeout(100);
+        const seen = await page.evaluate(() => {
+          const line = document.querySelector("#editor .cm-linked");
+          const box = document.querySelector("#editor .cm-scroller").getBoundingClientRect();
+          const r = line?.getBoundingClientRect();
+          return !!r && r.top >= box.top && r.bottom <= box.bottom;
+        });
+        assert.ok(seen, "the linked line in view");
+      },
+    },
+    {
+      name: "a breakpoint in a loop stops once per pass, then the run ends",
+      src: NESTED,
+      async check(page) {
+        await page.evaluate(() => window.pelunk.toggleBreakpoint(7));
+        const passes = [];
+        for (let i = 0; i < 4; i++) passes.push(await press(page, "toBreak"));
+        assert.deepEqual(lines(...passes), [7, 7, 7, 7]);
+        assert.deepEqual(
+          passes.map((v) => v.memory.j),
+          ["1", "2", "1", "2"],
+        );
+        const end = await press(page, "toBreak");
+        assert.deepEqual([end.next, end.step], [null, end.steps]);
+      },
+    },
+    {
+      name: "Next goes to the next statement at this depth or shallower: the next pass, then on",
+      src: NESTED,
+      async check(page) {
+        await page.evaluate(() => window.pelunk.toggleBreakpoint(7));
+        const start = await press(page, "toBreak");
+        const seen = [];
+        for (let i = 0; i < 4; i++) seen.push(await press(page, "next"));
+        assert.deepEqual(lines(start, ...seen), [7, 7, 8, 9, 6]);
+        assert.deepEqual(
+          seen.map((v) => v.memory.s),
+          ["1", "3", "30", "30"],
+        );
+      },
+    },
+    {
+      name: "Over runs the statement whole, its loops too",
+      src: NESTED,
+      async check(page) {
+        await page.evaluate(() => window.pelunk.toggleBreakpoint(6));
+        assert.equal((await press(page, "toBreak")).line, 6);
+        const v = await press(page, "over");
+        assert.deepEqual([v.line, v.memory.s], [8, "3"]);
+        await press(page, "first");
+        await press(page, "over"); // s := 0
+        const whole = await press(page, "over"); // the outer loop
+        assert.equal(await page.textContent("#stepper .output-so-far"), "30\n330\n");
+        assert.equal(whole.memory.s, "330");
+      },
+    },
+    {
+      name: "Out runs to the end of the enclosing block (the loop body's pass)",
+      src: NESTED,
+      async check(page) {
+        await page.evaluate(() => window.pelunk.toggleBreakpoint(8));
+        await press(page, "toBreak");
+        const v = await press(page, "out");
+        assert.equal(await page.textContent("#stepper .output-so-far"), "30\n");
+        assert.equal(v.memory.s, "30");
+      },
+    },
+    {
+      name: "Run to cursor stops at the statement on the cursor's line",
+      src: NESTED,
+      async check(page) {
+        await page.click("#editor .cm-line >> nth=8");
+        const v = await press(page, "toCursor");
+        assert.deepEqual([v.line, v.memory.s], [9, "30"]);
+      },
+    },
+    {
+      name: "a run-time error: the failing instruction is the last step, its span marked, with the sentence that explains it",
+      src: "var a: real;\nbegin\n  a := 1;\n  a := a / 0;\n  writeln(a)\nend.\n",
+      async check(page) {
+        const v = await press(page, "last");
+        const want = native("var a: real;\nbegin\n  a := 1;\n  a := a / 0;\n  writeln(a)\nend.\n");
+        const failed = want.events.find((e) => e.ev === "diagnostic");
+        assert.equal(v.at, failed.at);
+        assert.equal(v.steps, want.events.filter((e) => e.ev === "step").length + 1);
+        assert.deepEqual([v.line, v.span, v.next], [4, [36, 41], null]);
+        assert.equal(await page.textContent("#editor .cm-diagnostic"), "a / 0");
+        assert.match(await page.textContent("#stepper .where"), new RegExp(`failed at ${failed.at}: BOP 3`));
+        assert.equal(await page.textContent("#diagnostic .explain"), failed.explain);
+      },
+    },
+    {
+      name: "the replay: each rule with its production and gloss, what a pending jump waits for, the back-patch drawn, the rest of the listing dimmed",
+      src: "var a: integer;\nbegin\n  if a > 0 then a := 1 else a := 2\nend.\n",
+      async check(page) {
+        await page.click("#tab-translate");
+        const events = native("var a: integer;\nbegin\n  if a > 0 then a := 1 else a := 2\nend.\n").events.slice(1);
+        const translation = events.filter((e) => !["grammar", "start", "step", "end", "output", "read"].includes(e.ev));
+        const pending = translation.findIndex((e) => e.ev === "emit" && e.pending);
+        await page.locator("#replay .slider").fill(String(pending + 1));
+        assert.match(await page.textContent("#replay .waiting"), /IFJ \? {2}the if's false exit/);
+        assert.match(await page.textContent("#replay .rules"), /Zbtermu|ifStatement \(an if statement\)/);
+        const dimmed = await page.locator("#listing .row.dimmed").count();
+        assert.equal(dimmed, (await page.locator("#listing .row").count()) - translation[pending].at - 1);
+        const patch = translation.findIndex((e) => e.ev === "patch");
+        await page.locator("#replay .slider").fill(String(patch + 1));
+        assert.equal(await page.locator("#replay svg.patch-arrow").count(), 1);
+      },
+    },
+    {
+      name: "the stack shows an address as the variable it addresses, its top first",
+      src: "var a, b: integer;\nbegin\n  b := 5;\n  a := b + 1\nend.\n",
+      async check(page) {
+        const v = await press(page, "step", 4); // TA b, TC 5, ST, TA a
+        assert.deepEqual(v.stack, [{ text: "@0 a", kind: "address" }]);
+        const w = await press(page, "step", 2); // TA b, DR
+        assert.deepEqual(w.stack, [
+          { text: "@0 a", kind: "address" },
+          { text: "5", kind: "integer" },
+        ]);
+        assert.equal(await page.textContent("#stepper .stack li.top"), "5");
+      },
+    },
+    {
+      name: "a read that found no number is flagged",
+      src: "var a: integer;\nbegin\n  read(a)\nend.\n",
+      input: "x",
+      async check(page) {
+        await press(page, "step", 2);
+        assert.match(await page.textContent("#stepper .where"), /The read found no number/);
+      },
+    },
+    {
+      name: "UTF-8: the source's letters are printed as the native program prints them on a UTF-8 terminal",
+      src: "begin writeln('Počet: ', 3, ' žluťoučký') end.\n",
+      async check(page) {
+        const v = await view(page);
+        const file = path.join(work, "utf8.pas");
+        fs.writeFileSync(file, "begin writeln('Počet: ', 3, ' žluťoučký') end.\n");
+        assert.equal(v.output, execFileSync(NATIVE[32], ["utf8.pas"], { cwd: work }).toString("utf8"));
+        assert.equal(v.output, "Počet: 3 žluťoučký\n");
+      },
+    },
+    {
+      name: "changing the width or the input marks the output stale; an edit back makes it current",
+      src: "var a: integer;\nbegin read(a); writeln(a) end.\n",
+      input: "4",
+      async check(page) {
+        await page.selectOption("#bits", "16");
+        assert.equal((await view(page)).stale, true);
+        await page.selectOption("#bits", "32");
+        await page.fill("#input", "5");
+        assert.equal((await view(page)).stale, true);
+        await page.fill("#input", "4");
+        assert.equal((await view(page)).stale, false);
+      },
+    },
+    {
+      name: "after a syntax error the next good run shows the run again",
+      src: "begin writeln(1 +) end.\n",
+      async check(page) {
+        assert.equal(await page.getAttribute("#tab-translate", "aria-selected"), "true");
+        await typeSource(page, "begin writeln(1) end.\n");
+        await runPage(page);
+        assert.equal(await page.getAttribute("#tab-run", "aria-selected"), "true");
+      },
+    },
+    {
+      name: "the step limit: the output so far, the page's own words to raise it, in the share link; no limit explicit",
+      src: LOOPING,
+      async check(page) {
+        await page.fill("#max-steps", "5000");
+        await page.dispatchEvent("#max-steps", "change");
+        await runPage(page);
+        const v = await view(page);
+        assert.deepEqual([v.status, v.output], [3, "so far\n"]);
+        const limit = await page.textContent("#limit");
+        assert.match(limit, /raise "Step limit" above, or tick "no limit"/);
+        assert.doesNotMatch(limit, /--max-steps/);
+        await page.click("#share");
+        assert.match(await page.inputValue("#share-link"), /max-steps=5000/);
+        await page.fill("#max-steps", "");
+        await page.dispatchEvent("#max-steps", "change");
+        assert.equal(await page.inputValue("#max-steps"), "5000");
+        await page.check("#no-limit");
+        assert.equal(await page.isDisabled("#max-steps"), true);
+      },
+    },
+    {
+      name: "the step keys work with the slider focused; the tabs move with the arrow keys",
+      src: NESTED,
+      async check(page) {
+        await page.focus("#stepper .slider");
+        await page.keyboard.press("s");
+        await page.keyboard.press("s");
+        assert.equal((await view(page)).step, 2);
+        await page.focus("#tab-run");
+        await page.keyboard.press("ArrowRight");
+        assert.equal(await page.getAttribute("#tab-translate", "aria-selected"), "true");
+        assert.equal(await page.evaluate(() => document.activeElement.id), "tab-translate");
+      },
+    },
+    {
+      name: "a share link with a step that is no number opens at the start, without an error",
+      hash: link({ src: "begin writeln(1) end.\n", step: "abc", replay: "-1" }),
+      async check(page) {
+        const v = await view(page);
+        assert.deepEqual([v.step, v.output], [0, "1\n"]);
+      },
+    },
+    {
+      name: "a phone's width: one column, the panes as tabs, no horizontal scrolling, a usable editor",
+      src: NESTED,
+      viewport: { width: 390, height: 844 },
+      async check(page) {
+        const [scroll, editor] = await page.evaluate(() => [
+          document.documentElement.scrollWidth,
+          document.querySelector("#editor").getBoundingClientRect().width,
+        ]);
+        assert.ok(scroll <= 390, `scrollWidth ${scroll}`);
+        assert.ok(editor > 300, `editor ${editor} wide`);
+        await page.click("#pane-watch");
+        assert.deepEqual([await page.isVisible("#editor"), await page.isVisible("#stepper .stack")], [false, true]);
+      },
+    },
+    {
+      name: "a wide screen: nothing cut off in the code store, no listing text running into its line label",
+      src: "var a: integer;\nbegin\n  if a >= 0 then a := 1 else a := 2\nend.\n",
+      viewport: { width: 1920, height: 1000 },
+      async check(page) {
+        const overlaps = await page.$$eval(
+          "#listing .row",
+          (rows) =>
+            rows.filter(
+              (r) =>
+                r.querySelector(".note").getBoundingClientRect().right >
+                r.querySelector(".line").getBoundingClientRect().left,
+            ).length,
+        );
+        assert.equal(overlaps, 0);
+        await page.click("#tab-translate");
+        const events = await page.evaluate(() => window.pelunk.run({ source: window.pelunk.view().source }));
+        const translation = events.events.filter((e) => !["pelunk", "grammar"].includes(e.ev) && !e.phase);
+        await page.locator("#replay .slider").fill(String(translation.findIndex((e) => e.ev === "patch") + 1));
+        const clipped = await page.$eval("#replay .code-box", (box) => box.scrollWidth > box.clientWidth);
+        assert.equal(clipped, false);
+      },
+    },
+    {
+      name: "a laptop's screen: the source and the stack side by side",
+      src: NESTED,
+      viewport: { width: 1366, height: 768 },
+      async check(page) {
+        const box = (sel) => page.locator(sel).boundingBox();
+        const [editor, stack] = [await box("#editor"), await box("#stepper .stack")];
+        assert.ok(stack.x > editor.x + editor.width && stack.y < 768, JSON.stringify({ editor, stack }));
+      },
+    },
+  ];
+
+  for (const row of scenarios) {
+    test(row.name, async () => {
+      const page = await open(row.hash ?? (row.src !== undefined ? link({ src: row.src, in: row.input ?? "" }) : ""));
+      if (row.viewport) await page.setViewportSize(row.viewport);
+      await finished(page);
+      await row.check(page);
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    });
+  }
+
+  test("pelunk.html, opened from disk, runs as the served page", async () => {
+    const page = await browser.context.newPage();
+    page.errors = [];
+    page.on("pageerror", (e) => page.errors.push(e.message));
+    await page.goto("file://" + SINGLE);
+    await page.waitForFunction(() => window.pelunk !== undefined);
+    await page.selectOption("#examples", { label: "sum.pas" });
+    await runPage(page);
+    const source = fs.readFileSync(path.join(EXAMPLES, "sum.pas"), "latin1");
+    const input = fs.readFileSync(path.join(EXAMPLES, "sum.in"), "latin1");
+    assert.equal((await view(page)).output, native(source, { input }).stdout);
+    assert.deepEqual(page.errors, []);
+    // The served page opened from disk cannot start, and says so.
+    await page.goto("file://" + path.join(SITE, "index.html"));
+    assert.match(await page.textContent("#no-start"), /pelunk\.html/);
   });
 });

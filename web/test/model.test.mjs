@@ -9,7 +9,17 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { test } from "node:test";
-import { buildModel, memoryAt, parseEvents, stackAt } from "../src/model.js";
+import {
+  Reader,
+  Record,
+  buildModel,
+  inputEnd,
+  memoryAt,
+  outputEnd,
+  parseEvents,
+  stackAt,
+  writeOf,
+} from "../src/model.js";
 
 const sources = process.env.PELUNK_SOURCES.split(path.delimiter).flatMap(function walk(dir) {
   return fs.readdirSync(dir, { withFileTypes: true }).flatMap((e) => {
@@ -36,8 +46,8 @@ for (const bits of [32, 16]) {
     for (const source of sources) {
       const text = eventsOf(process.env[`PELUNK_NATIVE${bits}`], source);
       const m = buildModel(text);
-      m.text = text;
       const events = parseEvents(text);
+      const lines = text.split("\n").filter((l) => l.includes('"ev":"step"'));
       const memory = [];
       let out = "";
       let read = "";
@@ -55,21 +65,44 @@ for (const bits of [32, 16]) {
           [...e.types].map((t) => (t === "r" ? "real" : "integer")),
           where(),
         );
-        // The cells as the core wrote them: a number reads back as the same value, a NaN
-        // or an infinity is its text.
-        stack.forEach((c, i) =>
-          assert.equal(typeof e.stack[i] === "string" ? c.text : Number(c.text), e.stack[i], where()),
+        // The cells as the core wrote them: the same value, and the same text (a NaN or an
+        // infinity is its text).
+        stack.forEach((c, i) => assert.equal(c.value, e.stack[i], where()));
+        assert.equal(
+          `[${stack.map((c) => (typeof c.value === "string" ? `"${c.text}"` : c.text)).join(",")}]`,
+          /"stack":(\[[^\]]*\])/.exec(lines[k - 1])[1],
+          where(),
         );
         if (e.write) memory[e.write.adr] = e.write.value;
-        assert.equal(m.run.writeAdr[k], e.write ? e.write.adr : -1, where());
-        assert.equal(m.run.output.slice(0, m.run.outEnd[k]), out, where());
-        assert.equal(m.run.consumed.slice(0, m.run.inEnd[k]), read, where());
+        assert.equal(writeOf(m, k), e.write ? e.write.adr : -1, where());
+        assert.equal(m.run.output.slice(0, outputEnd(m, k)), out, where());
+        assert.equal(m.run.consumed.slice(0, inputEnd(m, k)), read, where());
         const shown = memoryAt(m, k);
-        memory.forEach((v, adr) => assert.equal(JSON.parse(shown[adr]), v, `${where()}, address ${adr}`));
+        memory.forEach((v, adr) => assert.equal(shown[adr], v, `${where()}, address ${adr}`));
       }
-      assert.equal(m.steps, k, source);
-      assert.equal(m.started, events.some((e) => e.ev === "start"), source);
-      assert.deepEqual(m.end, events.find((e) => e.ev === "end"), source);
+      assert.equal(m.steps, k + (m.failed ? 1 : 0), source);
+      // Read in pieces of any size, as the worker reads them, the record is the same.
+      const reader = new Reader();
+      const record = new Record();
+      for (let i = 0; i < text.length; i += 777) {
+        reader.feed(text.slice(i, i + 777));
+        if ((i / 777) % 3 === 0) record.add(reader.take());
+      }
+      reader.finish();
+      record.add(reader.take());
+      const pieces = record.model();
+      for (let j = 0; j <= m.steps; j += 97) assert.deepEqual(stackAt(pieces, j), stackAt(m, j), `${where()}: pieces`);
+      assert.deepEqual(memoryAt(pieces, m.steps), memoryAt(m, m.steps), source);
+      assert.equal(
+        m.started,
+        events.some((e) => e.ev === "start"),
+        source,
+      );
+      assert.deepEqual(
+        m.end,
+        events.find((e) => e.ev === "end"),
+        source,
+      );
       stepsSeen += k;
     }
     console.log(`${sources.length} sources, ${stepsSeen} steps`);

@@ -1,0 +1,182 @@
+// The diagnostics explained: the table, its lookup, and the explainer of --explain.
+#include "recorders/explain.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
+#include "lexer/lexer.h"
+#include "recorders/shown.h"
+#include "vm/machine.h"
+
+namespace {
+
+// clang-format off
+constexpr Explanation table[] = {
+    // Finding the source.
+    {"Zadej jako parametr nazev souboru. (implicitne test.pas)", nullptr,
+     "No file name was given and test.pas cannot be opened: name the source file on the command line."},
+    {"Chyba pri otevirani souboru", nullptr,
+     "Neither the name given nor that name with \".pas\" added is a file that can be opened: check the name and the folder."},
+    {"prazdny soubor", nullptr,
+     "The source holds no token, only blanks, line ends or comments: the shortest program is \"begin end.\"."},
+    // About an identifier.
+    {"druha deklarace", nullptr,
+     "The name is declared a second time: each variable is declared once, in one of the var sections."},
+    {"neni deklarovan", nullptr,
+     "The name is used but not declared in a var section; a misspelt keyword (\"writln\") or one this language lacks (\"while\", \"repeat\") is taken for such a name."},
+    // Syntax.
+    {"chyba v syntaxy", nullptr,
+     "The translator expected an operand here (a name, a number or an expression in parentheses), and found none."},
+    {"chyba v syntaxy", "-",
+     "A sign may stand only at the start of an expression, so \"a * -b\" needs parentheses: \"a * (-b)\"."},
+    {"chyba v syntaxy", "+",
+     "A sign may stand only at the start of an expression, so \"a * +b\" needs parentheses: \"a * (+b)\"."},
+    {"chyba v syntaxy", ")",
+     "An expression was expected before \")\": empty parentheses, or a write list \"write()\" with no item."},
+    {"ocekavam operator", nullptr,
+     "A condition compares two expressions: the translator expected one of = <> < > <= >= after the first one (there is no and, or or not)."},
+    {"ocekavam )", nullptr,
+     "The translator expected \")\" to close a parenthesis or a list: list items are separated by commas, and a condition is not written in parentheses (\"if (a = 0)\" stops at \"=\")."},
+    {"ocekavam (", nullptr,
+     "\"read\" and \"readln\" need a list of variables in parentheses: a \"readln\" alone, to skip the rest of an input line, is not part of this language."},
+    {"ocekavam :=", nullptr,
+     "An assignment needs \":=\" after its variable: \"=\" alone compares, and stands only in conditions."},
+    {"ocekavam indetifikator", nullptr,
+     "A read list holds only variables, separated by commas: the translator expected a variable's name."},
+    {"ocekavam identifikator", nullptr,
+     "The translator expected a name (after \"for\", after \"var\", or after a comma between declared names), and a keyword cannot be one."},
+    {"ocekavam promennou typu integer", nullptr,
+     "The variable of a for loop must be a declared integer variable, neither a real one nor an undeclared name."},
+    {"ocekavam then", nullptr,
+     "The translator expected \"then\" after the condition of an if, which is one comparison of two expressions."},
+    {"ocekavam to nebo downto", nullptr,
+     "The translator expected \"to\" or \"downto\" after the start value of a for."},
+    {"ocekavam do", nullptr,
+     "The translator expected \"do\" after the limit of a for."},
+    {"ocekavam begin", nullptr,
+     "The translator expected \"begin\" where the declarations end: a declaration is cut short, or two stand without \";\" between them, or the file begins with a byte-order mark."},
+    {"ocekavam end", nullptr,
+     "The translator expected \";\" or \"end\" after a complete statement: a \";\" missing between two statements is found only at the first word of the next one."},
+    {"ocekavam end", "else",
+     "A \";\" before \"else\" ends the if, and no statement begins with \"else\": remove that \";\"."},
+    {"ocekavam end", "div",
+     "\"div\" is no operator here but a name, which cannot follow a complete expression: \"a / b\" gives the quotient, a real."},
+    {"ocekavam end", "mod",
+     "\"mod\" is no operator here but a name, which cannot follow a complete expression: there is no remainder operator."},
+    {"ocekavam :", nullptr,
+     "The translator expected \":\" and a type after the names of a declaration; a misspelt \"begin\" after the declarations is taken for one more name to declare."},
+    {"ocekavam integer nebo real", nullptr,
+     "The type of a declaration is \"integer\" or \"real\": this language has no other."},
+    {"ocekavam ;", nullptr,
+     "The first declaration of a var section must end with \";\": the translator stands on the word after it."},
+    {"ocekavam .", nullptr,
+     "The final \"end\" of the program must be followed by a full stop: a \";\" there, or a \"begin\" without its \"end\", shows so."},
+    {"extra znaky na konci", nullptr,
+     "Only blanks, line ends and comments may follow the final \"end.\", and a comment left open there runs to the end of the file."},
+    {"Prilis hluboke vnoreni", nullptr,
+     "Parentheses or statements nest deeper than the translator allows: split the expression or the statement."},
+    // Limits of the translation.
+    {"Prilis dlouhy program", nullptr,
+     "The program needs more than the 499 instructions the code store holds: make it shorter."},
+    {"Prilis mnoho stringu", nullptr,
+     "A program may write at most nine string literals, even where a text repeats an earlier one."},
+    // While running.
+    {"Preteceni zasobniku", nullptr,
+     "The value stack's 100 cells are full, because of an expression too deep or of for loops nested in one another (each running loop keeps its limit there)."},
+    {"deleni nulou", nullptr,
+     "The divisor of this division is zero when it runs."},
+    {"Prilis mnoho promenych", nullptr,
+     "Only 100 variables have memory cells, and this one is declared beyond them."},
+    {"Nekompatibita typu", nullptr,
+     "A real value is stored into an integer variable: \"/\" always gives a real, and so does a real start value of a for."},
+    {"Chybny kod", nullptr,
+     "The machine met code the translator never makes: this is a fault of pelunk itself."},
+    // Output.
+    {"Chyba pri zapisu vystupu", nullptr,
+     "Standard output could not be written, for instance to a full disk or to a pipe whose reader has gone: the run ends as soon as the output is handed on, with status 1 even after a successful run."},
+};
+// clang-format on
+
+// The message of a diagnostic as printed: without " (radek N)", or after "identifikator x: ".
+std::string_view messageOf(std::string_view said) {
+    constexpr std::string_view identifier = "identifikator ";
+    if (said.starts_with(identifier)) {
+        const std::size_t colon = said.find(": ");
+        if (colon != std::string_view::npos) return said.substr(colon + 2);
+    }
+    const std::size_t line = said.rfind(" (radek ");
+    if (line != std::string_view::npos && said.ends_with(")")) return said.substr(0, line);
+    return said;
+}
+
+std::string lowered(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The text of the line of the source that holds offset pos, without its line end. A line
+// the translation has not read to its end yet is read on from the source stream: the
+// process ends after the diagnostic.
+std::string lineAt(long pos) {
+    const std::size_t at = std::min(static_cast<std::size_t>(std::max(pos, 0L)), SourceSeen.size());
+    const std::size_t begin = at == 0 ? 0 : SourceSeen.rfind('\n', at - 1) + 1;  // npos + 1 is 0
+    std::string line = SourceSeen.substr(begin);
+    const std::size_t end = line.find('\n');
+    if (end != std::string::npos) {
+        line.resize(end);
+    } else if (fp != nullptr) {
+        for (int c = std::getc(fp); c != EOF && c != '\n'; c = std::getc(fp)) line += static_cast<char>(c);
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
+}  // namespace
+
+std::span<const Explanation> explanations() { return table; }
+
+const char* explanationOf(const std::string& said, const std::string& token) {
+    const std::string_view message = messageOf(said);
+    const std::string at = lowered(token);
+    const char* general = nullptr;
+    for (const Explanation& e : table) {
+        if (message != e.message) continue;
+        if (e.token == nullptr && general == nullptr) general = e.text;
+        else if (e.token != nullptr && at == e.token) return e.text;
+    }
+    return general;
+}
+
+std::string currentTokenText() {
+    const auto pos = static_cast<std::size_t>(std::max(LexASpan.pos, 0L));
+    if (pos >= SourceSeen.size() || LexASpan.end <= LexASpan.pos) return "";
+    return SourceSeen.substr(pos, static_cast<std::size_t>(LexASpan.end - LexASpan.pos));
+}
+
+void Explainer::emit(PlatInt at, PlatInt /*line*/, const Span& made) {
+    spans_.resize(static_cast<std::size_t>(at) + 1);
+    spans_[static_cast<std::size_t>(at)] = made;
+}
+
+void Explainer::diagnostic(const std::string& message) {
+    std::fprintf(out_, "%s\n", message.c_str());
+    // Where it stands: the current token, or the construct of the failing instruction.
+    const bool placed = !running_ || (Executing >= 0 && static_cast<std::size_t>(Executing) < spans_.size());
+    const Span span = !running_ ? LexASpan : placed ? spans_[static_cast<std::size_t>(Executing)] : Span{};
+    if (placed && !SourceSeen.empty()) {
+        const Place place = placeOf(span);
+        const std::string line = lineAt(span.pos);
+        // Under the span's bytes on its first line; a tab stays a tab, so the caret lines up.
+        std::string marks;
+        for (long i = 0; i + 1 < place.col && static_cast<std::size_t>(i) < line.size(); ++i)
+            marks += line[static_cast<std::size_t>(i)] == '\t' ? '\t' : ' ';
+        const long width = std::max(1L, std::min(span.end - span.pos, static_cast<long>(line.size()) - place.col + 1));
+        marks += '^';
+        marks.append(static_cast<std::size_t>(width - 1), '~');
+        std::fprintf(out_, "%5ld | %s\n      | %s\n", place.line, line.c_str(), marks.c_str());
+    }
+    const char* why = explanationOf(message, running_ ? "" : currentTokenText());
+    if (why != nullptr) std::fprintf(out_, "%s\n", why);
+    std::fflush(out_);
+}

@@ -1,0 +1,83 @@
+// The page's one state object, what is derived from it, and set(), which changes it and
+// draws the page again (main.js gives the drawing).
+import examples from "examples";
+import { byteOffsets } from "./text.js";
+import { statementOnLine, statementsOf } from "./statements.js";
+
+export const DEFAULT_MAX_STEPS = 10000000;
+
+export const state = {
+  source: examples[0]?.source ?? "",
+  input: examples[0]?.input ?? "",
+  bits: 32,
+  maxSteps: DEFAULT_MAX_STEPS, // the core's --max-steps; 0: no limit (the box "no limit")
+  running: false,
+  error: null, // the worker's failure
+  result: null, // the last run: {source, input, bits, stdout, stderr, status, model, stopped}
+  tab: "run",
+  pane: "source", // the pane shown on a phone's width: source, listing or watch
+  tabChosenByError: false, // the replay tab was shown for a translation's diagnostic
+  step: 0, // the run after this many steps
+  replay: 0, // the translation after this many events
+  breakpoints: [], // the lines holding one, as the editor has them
+  cursorLine: null, // the source line of the cursor: its instructions are marked
+  chosen: null, // the instruction chosen in the listing: its line is marked
+};
+
+let draw = () => {};
+export const onSet = (f) => (draw = f);
+
+export function set(changes) {
+  Object.assign(state, changes);
+  draw();
+}
+
+export const model = () => state.result?.model ?? null;
+export const steps = () => (model()?.started ? model().steps : 0);
+
+// Whether the output shown belongs to another source, input or width than the page's.
+export const stale = () =>
+  !!state.result &&
+  (state.result.source !== state.source || state.result.input !== state.input || state.result.bits !== state.bits);
+
+// The character range in the run's source of instruction i's span, or null.
+export function spanOf(i) {
+  const span = model()?.code[i]?.span;
+  return span ? charRange(span.pos, span.end) : null;
+}
+
+// Byte offsets [pos, end) in the run's source as a character range of its text.
+export function charRange(pos, end) {
+  const r = state.result;
+  r.offsets ??= byteOffsets(r.source);
+  return [r.offsets(pos), r.offsets(end)];
+}
+export const lineOf = (i) => model()?.code[i]?.span?.line ?? model()?.code[i]?.line ?? null;
+
+// The statements of the last run, its source's lines.
+export const statements = () => (model() ? statementsOf(model(), state.result.source) : null);
+
+// Where the run stands at the step shown: the instruction just executed (at) and the next
+// one (next; none at the end), and the place the page shows: the next instruction's, else
+// (at the end, after a run-time error) the last one's.
+export function position() {
+  const m = model();
+  const n = steps();
+  const k = state.step;
+  if (!m || !m.started) return { k, n, at: null, next: null, here: null };
+  const at = k > 0 ? m.run.at[k] : null;
+  const next = k < n ? m.run.at[k + 1] : null;
+  return { k, n, at, next, here: next ?? at };
+}
+
+// The breakpoints as statements of the last run: their first instructions.
+export function breakpointStarts() {
+  const index = statements();
+  const starts = new Set();
+  if (!index) return starts;
+  for (const line of state.breakpoints) {
+    const s = statementOnLine(index, line);
+    if (s) starts.add(s.from);
+  }
+  return starts;
+}
