@@ -277,7 +277,7 @@ private:
     // A loop variable no loop around uses, or "" when there is none.
     std::string freeLoopVar() {
         for (int tries = 0; tries < 3; ++tries) {
-            const std::string var = from(loopVars);
+            std::string var = from(loopVars);
             bool busy = false;
             for (const Loop& l : active) busy = busy || l.var == var;
             if (!busy) return var;

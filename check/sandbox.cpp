@@ -230,7 +230,8 @@ double since(std::chrono::steady_clock::time_point start) {
 }  // namespace
 
 bool prepareRuns(std::string& error) {
-    std::string base = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
+    const char* tmpdir = std::getenv("TMPDIR");
+    const std::string base = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
     std::string name = base + "/pelunk-check.XXXXXX";
     if (mkdtemp(name.data()) == nullptr) {
         error = "cannot make a scratch folder in " + base + ": " + std::strerror(errno);
