@@ -519,13 +519,31 @@ int main(int argc, char** argv) {
             Budget budget;
             budget.deadline = std::chrono::steady_clock::now() +
                               std::chrono::milliseconds(static_cast<long>(settings.shrinkSeconds * 1000));
+            std::string relied = f.decision;
             const StillDiffers still = [&](const Case& c) {
                 const RunResult ref = checker.runReference(c);
                 if (!usable(ref)) return false;
                 RunResult other;
-                return checker.judge(s, c, ref, other).kind == f.verdict.kind && checker.decisionsFor(c) == f.decision;
+                return checker.judge(s, c, ref, other).kind == f.verdict.kind && checker.decisionsFor(c) == relied;
             };
-            f.shrunk = shrinkCase(cases[job.at], still, budget);
+            Case from = cases[job.at];
+            const std::string firstDecision = f.decision;
+            if (!firstDecision.empty()) {
+                // A difference where pelunk decided may show as well where it did not: that
+                // is looked for first, in half the time, and is then a failure like any other.
+                relied.clear();
+                Budget half{start + (budget.deadline - start) / 2};
+                const Case without = shrinkCase(from, still, half);
+                budget.tries = half.tries;
+                if (without.source != from.source || without.input != from.input) {
+                    from = without;
+                    f.decision.clear();
+                    f.promoted = true;
+                } else {
+                    relied = firstDecision;
+                }
+            }
+            f.shrunk = shrinkCase(from, still, budget);
             f.shrinkRuns = budget.tries;
             f.shrinkSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             // The shrunk case run once more, for the report: its runs are those shown.
@@ -538,6 +556,8 @@ int main(int argc, char** argv) {
                 f.verdict = v;
             } else {
                 f.shrunk = cases[job.at];  // it did not hold again: the case as it was
+                f.decision = firstDecision;
+                f.promoted = false;
             }
         }
         Case plain = f.shrunk;
@@ -545,6 +565,16 @@ int main(int argc, char** argv) {
         f.listing = runCase({program, "--list=source"}, plain.source, "", checker.referenceLimits).out;
     });
     for (Report& r : reports) {
+        for (const Failure& f : r.failures) {
+            if (!f.promoted) continue;
+            for (TopicCount& t : r.topics)
+                if (t.topic == f.topics.front() && t.decided > 0) {
+                    --t.decided;
+                    ++t.failed;
+                }
+            for (CaseResult& c : r.cases)
+                if (c.name == f.from) c.decision.clear();
+        }
         // One failure per class and shrunk program, under the first topic it showed in.
         std::vector<Failure> distinct;
         for (Failure& f : r.failures) {

@@ -19,8 +19,9 @@ struct Failure {
     Verdict verdict;
     RunResult reference;
     RunResult other;
-    std::string listing;   // pelunk --list=source of the shrunk program
-    std::string decision;  // what pelunk decided that the reference relied on, or ""
+    std::string listing;    // pelunk --list=source of the shrunk program
+    std::string decision;   // what pelunk decided that the reference relied on, or ""
+    bool promoted = false;  // its case relied on a decision, but the difference showed without one
     std::size_t linesBefore = 0;
     unsigned shrinkRuns = 0;  // candidates tried
     double shrinkSeconds = 0;
