@@ -386,6 +386,7 @@ int main(int argc, char** argv) {
     if (access(program.c_str(), X_OK) != 0) fail("no reference program " + program + " (see --pelunk)");
     checker.reference = {program};
     checker.referenceLimits.seconds = ReferenceSeconds;
+    checker.referenceLimits.trusted = true;
     checker.referenceLimits.output = settings.maxOutput;
     checker.limits.output = settings.maxOutput;
     checker.limits.memoryMiB = settings.memory;

@@ -301,7 +301,22 @@ RunResult runCase(const std::vector<std::string>& command, const std::string& so
     }
     const auto start = std::chrono::steady_clock::now();
     pid_t keeper = -1;
-    if (!r.failed) {
+    if (!r.failed && limits.trusted) {
+        // pelunk itself: started directly in its own process group, with no keeper.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in, 0);
+        posix_spawn_file_actions_adddup2(&actions, out.write, 1);
+        posix_spawn_file_actions_adddup2(&actions, err.write, 2);
+        posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+        if (posix_spawn(&keeper, e.argv[0], &actions, &attributes, e.argv.data(), e.envp.data()) != 0) keeper = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+    } else if (!r.failed) {
         // The keeper is this program started afresh (posix_spawn, without copying this
         // process): a fork of pelunk-check, with all its cases in memory, would cost more
         // than the run itself.
@@ -335,7 +350,7 @@ RunResult runCase(const std::vector<std::string>& command, const std::string& so
         r.err = std::string("pelunk-check: cannot start a run: ") + std::strerror(errno);
     }
 
-    pid_t group = 0;
+    pid_t group = limits.trusted ? keeper : 0;
     std::string control_bytes;
     bool killed = false;
     double killedAt = 0;
@@ -393,6 +408,11 @@ RunResult runCase(const std::vector<std::string>& command, const std::string& so
     if (keeper > 0) {
         int ks = 0;
         while (waitpid(keeper, &ks, 0) < 0 && errno == EINTR) {
+        }
+        if (limits.trusted) {
+            kill(-keeper, SIGKILL);  // anything it left in its group
+            control_bytes.assign(reinterpret_cast<const char*>(&keeper), sizeof keeper);
+            control_bytes.append(reinterpret_cast<const char*>(&ks), sizeof ks);
         }
     }
     r.seconds = since(start);

@@ -17,6 +17,7 @@ struct Limits {
     std::size_t fileMiB = 16;      // the size of any file it writes
     std::size_t errorKept = 8192;  // bytes of standard error kept
     Sandbox sandbox = Sandbox::None;
+    bool trusted = false;  // pelunk itself: started directly, no keeper, no limits but time and output
 };
 
 struct RunResult {
