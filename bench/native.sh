@@ -14,12 +14,12 @@ median() { sed -n 's/.*"median": *\([0-9.e-]*\).*/\1/p' "$1"; }
 engine=$build/bench/pelunk-engine
 
 # The C peers print exactly what pelunk prints.
-for name in loops pi primes; do
+for name in loops pi primes series; do
     gcc -O2 -ffp-contract=off -o "$tmp/$name-c" "native/$name.c" -lm
 done
 
 printf '%-8s %9s %9s %9s %9s %9s %9s  %s\n' program native fast plain C lua5.4 luajit 'native/C native/luajit'
-for entry in loops:10000 pi:8000000 primes:500000; do
+for entry in loops:10000 pi:8000000 primes:500000 series:80000; do
     name=${entry%%:*}; n=${entry#*:}
     echo "$n" > "$tmp/$name.in"
     want=$("$engine" plain "$name.pas" < "$tmp/$name.in")
@@ -56,7 +56,7 @@ done
 
 # Peak resident memory of pelunk (native code where it applies) on each program.
 printf 'peak KiB:'
-for entry in loops:10000 pi:8000000 primes:500000 output:500000 tiny:21; do
+for entry in loops:10000 pi:8000000 primes:500000 series:80000 output:500000 tiny:21; do
     name=${entry%%:*}; n=${entry#*:}
     echo "$n" > "$tmp/$name.in"
     rss=$(/usr/bin/time -f %M "$build/pelunk" "$name.pas" <"$tmp/$name.in" 2>&1 >/dev/null | tail -1)

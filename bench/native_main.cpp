@@ -11,7 +11,7 @@
 #include "driver/driver.h"
 #include "lexer/lexer.h"
 #include "report/report.h"
-#include "vm/fast_ops.h"
+#include "vm/fast/fast_ops.h"
 #include "vm/native/native.h"
 #include "vm/vm.h"
 

@@ -23,7 +23,7 @@
 #include "recorders/trace.h"
 #include "report/report.h"
 #include "translator/translator.h"
-#include "vm/fast_output.h"
+#include "vm/fast/fast_output.h"
 #include "vm/vm.h"
 
 void openSource(int argc, char* argv[]) {

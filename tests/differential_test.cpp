@@ -9,7 +9,8 @@
 // integers at the edges of 2^15, 2^24 and 2^31, NaN and infinities, integer and real
 // operands mixed, reals stored into integer variables, loop counters changed in the body,
 // expressions that fill the value stack, and code that fills the store to its last slot,
-// so that its final loop jumps at the very end.
+// so that its final loop jumps at the very end; and a third that aims at what native code
+// proves of its values: NaN, infinity, 2^24 and a zero divisor reached only late in a loop.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -353,6 +354,114 @@ struct EdgeGen {
     }
 };
 
+// Programs aimed at what native code proves of its values: loops of many passes in which
+// a real becomes infinite and then NaN, an integer crosses 2^24 (16 bits: 2^15), a divisor
+// reaches zero, only in the last passes; loop bounds read from the input; values compared
+// and narrowed in the body.
+struct FactGen {
+    std::mt19937 rng;
+    std::string out;
+    int depth = 0;
+    long long limit = 0;  // the bound of the loop around, when it is a constant, else 0
+
+    int pick(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
+    template <typename T, std::size_t N>
+    const char* from(const T (&list)[N]) {
+        return list[pick(static_cast<int>(N))];
+    }
+    static std::string num(long long k) { return k < 0 ? "(" + std::to_string(k) + ")" : std::to_string(k); }
+
+    // A constant near where the loop's last passes cross `edge`: by a product or a sum.
+    std::string nearFactor(long long edge) { return num(edge / std::max(limit, 1LL) + pick(3) - 1); }
+    std::string nearBase(long long edge) { return num(edge - limit + pick(5) - 2); }
+
+    std::string statement() {
+        static const char* const ints[] = {"a", "b", "c"};
+        static const char* const reals[] = {"x", "y", "w"};
+        static const char* const steps[] = {"1", "7", "1000", "65536", "100000", "4194304", "(-3)", "16777215"};
+        static const char* const reals0[] = {"2.0", "10.0", "1.0e10", "0.5", "(-3.0)", "1.0e30", "1.5"};
+        const long long edge = PELUNK_INT_BITS == 16 ? 32768 : 16777216;
+        const std::string a = from(ints);
+        const std::string b = from(ints);
+        const std::string x = from(reals);
+        const std::string y = from(reals);
+        const std::string i = depth >= 2 && pick(2) == 0 ? "j" : "i";
+        switch (pick(22)) {
+        case 0: return a + " := " + a + " + " + from(steps);
+        case 1: return a + " := i * " + nearFactor(edge) + (pick(2) == 0 ? "" : " + " + b);
+        case 2: return a + " := i + " + nearBase(edge);
+        case 3: return a + " := " + nearBase(edge) + " - i * " + num(pick(3));
+        case 4: return a + " := " + i + " * " + i + " * " + num(pick(4) + 1);
+        case 5:
+            return "if " + a + " > " + from(steps) + " then " + a + " := " + a + " - " + from(steps) + " else " + a +
+                   " := -" + a;
+        case 6: return x + " := " + x + " * " + from(reals0);
+        case 7: return y + " := " + x + " - " + x;
+        case 8: return y + " := " + x + " * 0.0 + " + y;
+        case 9: return "w := w + " + y + " / (" + x + " + " + from(reals0) + ")";
+        case 10: return x + " := " + i + " * " + from(reals0) + " - " + y;
+        case 11:
+            return "if " + x + " < " + from(reals0) + " then " + x + " := " + x + " * 2.0 else " + y + " := " + x +
+                   " * " + x;
+        case 12: return "d := d - 1; " + x + " := " + x + " + " + from(reals0) + " / d";
+        case 13: return x + " := " + a + " / (" + num(limit + pick(3) - 1) + " - i)";  // zero in the last passes
+        case 14: return y + " := " + x + " / " + y;
+        case 15: return a + " := " + x;  // a real into an integer: may end the run
+        case 16: return "writeln(" + a + ", ' ', " + x + ")";
+        case 17:
+            return "if " + i + " < " + a + " then " + b + " := " + i + " * " + nearFactor(edge) + " else " + b +
+                   " := " + a + " - " + i;
+        case 18: return "c := c + " + i + "; " + x + " := " + x + " + c";
+        case 19:
+            return "if i <= " + num(limit / 2) + " then " + a + " := i * " + nearFactor(edge / 2) + " else " + a +
+                   " := i + " + nearBase(edge);
+        case 20: return x + " := " + x + " * " + x + " + " + from(reals0);  // infinite, then NaN below
+        default: return y + " := " + y + " * " + x + " + " + from(reals0);
+        }
+    }
+
+    // A loop of constant or read bounds around a few statements, perhaps around another loop.
+    void loop() {
+        ++depth;
+        const std::string v = depth == 1 ? "i" : "j";
+        static const char* const outer[] = {"300", "200", "1000", "n", "n", "150", "2047"};
+        static const char* const inner[] = {"20", "m", "3", "m"};
+        const std::string bound = depth == 1 ? from(outer) : from(inner);
+        const long long saved = limit;
+        if (depth == 1) limit = bound == "n" ? 0 : std::stoll(bound);
+        const bool up = pick(4) != 0;
+        out += "for " + v + " := " + (up ? "1 to " + bound : bound + " downto 1") + " do begin\n";
+        const int count = 1 + pick(4);
+        for (int k = 0; k < count; ++k) {
+            if (depth < 2 && pick(5) == 0) loop();
+            else out += "  " + statement();
+            out += ";\n";
+        }
+        out += "  c := c\nend";
+        limit = saved;
+        --depth;
+    }
+
+    std::string source() {
+        static const char* const ints[] = {"0",       "1",          "3",     "-5",      "16777000",
+                                           "8388608", "2147483000", "32767", "(-32768)"};
+        static const char* const reals[] = {"1.5", "0.0", "-2.5", "3.0e38", "1.0e-30", "16777216.0"};
+        out = "var a, b, c, d, n, m, i, j: integer;\n    x, y, w: real;\nbegin\nread(n, m);\n";
+        out += std::string("a := ") + from(ints) + "; b := " + from(ints) + "; c := " + from(ints) +
+               "; d := " + std::to_string(pick(300)) + ";\n";
+        out += std::string("x := ") + from(reals) + "; y := " + from(reals) + "; w := " + from(reals) + ";\n";
+        loop();
+        out += ";\nwriteln(a, ' ', b, ' ', c, ' ', d);\nwriteln(x, ' ', y, ' ', w)\nend.\n";
+        return out;
+    }
+
+    std::string input() {
+        static const char* const outer[] = {"0", "1", "5", "200", "700", "-3", "abc", "2047"};
+        static const char* const inner[] = {"0", "1", "5", "20", "60", "-3"};
+        return std::string(from(outer)) + " " + from(inner) + "\n";
+    }
+};
+
 // The source with `pad` extra slots before the body: three for "n := 3", one for "writeln".
 std::string edgeSource(const std::string& starts, const std::string& body, int pad) {
     std::string s = "var a, b, c, n, u0, u1, d0, d1: integer;\n    x, y, w: real;\nbegin\n" + starts;
@@ -466,6 +575,19 @@ TEST_F(Differential, EdgeProgramsRunAlike) {
     }
     EXPECT_GT(completed, Cases / 4);
     EXPECT_GT(full, Cases / 2);
+}
+
+// The programs aimed at the analysis of native code, both widths.
+TEST_F(Differential, FactProgramsRunAlike) {
+    constexpr int Cases = 400;
+    int completed = 0;
+    for (std::uint32_t seed = 1; seed <= Cases && !HasFailure(); ++seed) {
+        FactGen gen;
+        gen.rng.seed(seed * 2246822519u + PELUNK_INT_BITS);
+        const std::string src = gen.source();
+        if (expectAlike(src, gen.input(), "fact seed " + std::to_string(seed))) ++completed;
+    }
+    EXPECT_GT(completed, Cases / 4);
 }
 
 }  // namespace

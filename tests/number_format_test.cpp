@@ -13,7 +13,7 @@
 #include <random>
 #include <string>
 
-#include "vm/fast_output.h"
+#include "vm/fast/fast_output.h"
 
 namespace {
 

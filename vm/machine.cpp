@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "report/report.h"
-#include "vm/fast_output.h"
 
 cislo z[StackSize];
 PlatInt v = -1;
@@ -26,35 +25,17 @@ void limitSteps(long long limit) {
     StepsLeft = limit;
 }
 
-void stackOverflow() {
-    flushOut();
-    chyba("Preteceni zasobniku", 0);
-}
+void stackOverflow() { chyba("Preteceni zasobniku", 0); }
 
-void divisionByZero() {
-    flushOut();
-    chyba("deleni nulou", 0);
-}
+void divisionByZero() { chyba("deleni nulou", 0); }
 
-void badAddress() {
-    flushOut();
-    chyba("Prilis mnoho promenych", 0);
-}
+void badAddress() { chyba("Prilis mnoho promenych", 0); }
 
-void typeClash() {
-    flushOut();
-    chyba("Nekompatibita typu", 0);
-}
+void typeClash() { chyba("Nekompatibita typu", 0); }
 
-void badCode() {
-    flushOut();
-    chyba("Chybny kod", 0);
-}
+void badCode() { chyba("Chybny kod", 0); }
 
-void stepLimitReached() {
-    flushOut();
-    endAtStepLimit(StepLimit);
-}
+void stepLimitReached() { endAtStepLimit(StepLimit); }
 
 void ResetVm() {
     for (cislo& c : z) c = cislo{};

@@ -28,7 +28,8 @@ extern long long StepsLeft;
 extern long long StepLimit;  // the limit StepsLeft started from
 void limitSteps(long long limit);
 
-// The ends of a run. Output the fast path holds back is written out first.
+// The ends of a run. The fast path and native code hand on the output they hold back
+// (vm/fast/fast_output.h) before they call one.
 [[noreturn]] void stackOverflow();
 [[noreturn]] void divisionByZero();
 [[noreturn]] void badAddress();

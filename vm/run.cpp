@@ -1,6 +1,6 @@
 // Run: the one place that knows every loop and hands the run from one to the other.
 #include "base/recorder.h"
-#include "vm/fast_ops.h"
+#include "vm/fast/fast_ops.h"
 #include "vm/vm.h"
 
 #if PELUNK_NATIVE

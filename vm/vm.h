@@ -12,7 +12,7 @@ enum class Engine { Automatic, Plain, Fast, Native };
 extern Engine RunEngine;
 
 // Runs the store from instruction 0 to its STOP, as RunEngine and the store allow: in the
-// pre-decoded form (vm/fast_ops.h) when the decoder can prove it exact, else in the plain
+// pre-decoded form (vm/fast/fast_ops.h) when the decoder can prove it exact, else in the plain
 // loop.
 void Run();
 
@@ -23,5 +23,5 @@ void RunPlain();
 void ResumePlain(PlatInt from);
 
 // Decodes the store into the pre-decoded form; true when the decoder could prove what it
-// needs (vm/decode.cpp). Otherwise only the plain loop can run the store.
+// needs (vm/fast/decode.cpp). Otherwise only the plain loop can run the store.
 bool FastDecodes();

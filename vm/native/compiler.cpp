@@ -1,6 +1,6 @@
-// The template compiler: the decoded operations (vm/fast_ops.h) into x86-64 machine code.
-// One emitting function per operation kind, in the order of the runner (vm/runner.cpp),
-// each the machine code of the handler it sits beside; anything rare goes out of line.
+// The template compiler: the decoded operations (vm/fast/fast_ops.h) into x86-64 machine code.
+// One emitting function per operation kind, in the order of the operation list, each the
+// machine code of the runner's handler (vm/fast/runner.cpp); anything rare goes out of line.
 //
 // The assembler is Xbyak (Debian's libxbyak-dev): one header, nothing to link and no
 // library version to meet at run time; it writes instructions under their manual's names
@@ -26,7 +26,7 @@
 // 32-bit integers go through single precision too, except in the test of a "for" loop right
 // after its step, where the counter and a constant are known to convert exactly.
 //
-// Calls. Output and input call the fast path's helpers (vm/fast_output.h, nativeRead), with
+// Calls. Output and input call the fast path's helpers (vm/fast/fast_output.h, nativeRead), with
 // the caller-saved homes saved around them. A run-time end returns its NativeEnd to
 // RunCompiled, which calls the diagnostic of machine.h: no C++ frame is ever unwound
 // through generated code.
@@ -34,15 +34,19 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <functional>
 #include <iterator>
 #include <map>
+#include <string>
 #include <vector>
 
-#include "vm/fast_ops.h"
-#include "vm/fast_output.h"
+#include "vm/fast/fast_ops.h"
+#include "vm/fast/fast_output.h"
+#include "vm/native/analysis.h"
 #include "vm/native/native.h"
 
 namespace {
@@ -88,58 +92,27 @@ struct Uses {
     }
 };
 
-int family(FastCode code, FastCode first) { return (code - first) / 4; }
-int types(FastCode code, FastCode first) { return (code - first) % 4; }
-bool isArithmetic(FastCode c) { return c >= OpAddII && c <= OpDivRR; }
-bool isBranch(FastCode c) { return c >= OpJEqII && c <= OpJGeRR; }
-bool hasJump(FastCode c) { return isBranch(c) || c == OpStepJump || c == OpJump || c == OpJumpIfZero; }
+// The type an operand field of o is read or written as (0 integer, 1 real), as the
+// operation list says; -1 for a field the operation does not use.
+int typeOf(Kind kind, const FastOp& o) {
+    switch (kind) {
+    case Kind::No: return -1;
+    case Kind::Int: return 0;
+    case Kind::Real: return 1;
+    case Kind::Typ: return o.typ;
+    case Kind::Left: return o.types >> 1;
+    case Kind::Right: return o.types & 1;
+    }
+    return -1;
+}
 
 Uses operandsOf(const FastOp& o) {
+    if (o.typ > 1 || o.types > 3) throw Refused{};
+    const OpShape& shape = shapeOf(o.code);
     Uses r;
-    switch (o.code) {
-    case OpCopy:
-        if (o.typ > 1) throw Refused{};
-        r.add(o.a, o.typ);
-        r.add(o.dst, o.typ);
-        break;
-    case OpMoveInt:
-    case OpNegInt:
-        r.add(o.a, 0);
-        r.add(o.dst, 0);
-        break;
-    case OpToReal:
-        r.add(o.a, 0);
-        r.add(o.dst, 1);
-        break;
-    case OpNegReal:
-        r.add(o.a, 1);
-        r.add(o.dst, 1);
-        break;
-    case OpCompare:
-        if (o.typ > 3) throw Refused{};
-        r.add(o.a, o.typ >> 1);
-        r.add(o.b, o.typ & 1);
-        r.add(o.dst, 0);
-        break;
-    case OpStepJump:
-    case OpReadInt: r.add(o.dst, 0); break;
-    case OpReadReal: r.add(o.dst, 1); break;
-    case OpJumpIfZero:
-    case OpWriteInt: r.add(o.a, 0); break;
-    case OpWriteReal: r.add(o.a, 1); break;
-    default:
-        if (isArithmetic(o.code)) {
-            const int t = types(o.code, OpAddII);
-            r.add(o.a, t >> 1);
-            r.add(o.b, t & 1);
-            r.add(o.dst, family(o.code, OpAddII) != 3 && t == 0 ? 0 : 1);
-        } else if (isBranch(o.code)) {
-            const int t = types(o.code, OpJEqII);
-            r.add(o.a, t >> 1);
-            r.add(o.b, t & 1);
-        }
-        break;
-    }
+    if (shape.a != Kind::No) r.add(o.a, typeOf(shape.a, o));
+    if (shape.b != Kind::No) r.add(o.b, typeOf(shape.b, o));
+    if (shape.dst != Kind::No) r.add(o.dst, typeOf(shape.dst, o));
     return r;
 }
 
@@ -150,18 +123,9 @@ std::uintptr_t addressOf(const void* c) { return reinterpret_cast<std::uintptr_t
 
 // The key of a cell of m or z, or -1 for a constant of the decoder's pool.
 int keyOf(const cislo* c) {
-    const std::uintptr_t a = addressOf(c);
-    const std::uintptr_t mStart = addressOf(m);
-    const std::uintptr_t zStart = addressOf(z);
-    if (a >= mStart && a < mStart + sizeof m) {
-        if ((a - mStart) % sizeof(cislo) != 0) throw Refused{};
-        return static_cast<int>((a - mStart) / sizeof(cislo));
-    }
-    if (a >= zStart && a < zStart + sizeof z) {
-        if ((a - zStart) % sizeof(cislo) != 0) throw Refused{};
-        return MemorySize + static_cast<int>((a - zStart) / sizeof(cislo));
-    }
-    return -1;
+    const int key = cellKey(c);
+    if (key == -2) throw Refused{};
+    return key;
 }
 
 const cislo* cellOf(int key) { return key < MemorySize ? &m[key] : &z[key - MemorySize]; }
@@ -177,12 +141,16 @@ public:
     Compiler(void* buffer, std::size_t size) : CodeGenerator(size, buffer) { setDefaultJmpNEAR(true); }
 
     std::size_t compile() {
+        facts_ = analyse();
+        const char* explain = std::getenv("PELUNK_NATIVE_EXPLAIN");
+        explain_ = explain != nullptr && explain[0] == '1';
         chooseHomes();
         at_.resize(static_cast<std::size_t>(opCount) + 1);
         prologue();
         for (int i = 0; i < opCount; ++i) {
             L(at_[static_cast<std::size_t>(i)]);
             operation(i);
+            if (explain_) explainOperation(i);
         }
         L(at_[static_cast<std::size_t>(opCount)]);  // falling off the operations: never emitted so
         jmp(end(EndBadCode));
@@ -214,17 +182,40 @@ private:
     };
 
     std::vector<Xbyak::Label> at_;  // the first instruction of each operation
+    // The labels of the code inside operations and of its cold stubs. A deque, since it
+    // never moves what it holds: stubs (lambdas in cold_) capture references to their
+    // labels, which must stay valid while more labels are made.
     std::deque<Xbyak::Label> labels_;
     std::vector<std::function<void()>> cold_;
     std::map<std::int32_t, Xbyak::Label> literals_;
     End ends_[EndCount];
     Xbyak::Label leave_;
     Place homes_[Keys][2]{};
+    std::vector<OpFacts> facts_;  // what the analysis proved before each operation
+    bool explain_ = false;        // PELUNK_NATIVE_EXPLAIN=1: each check on stderr
+    std::string notes_;           // the checks of the operation being emitted
     int usedGpr_ = 0;
     int usedSse_ = 0;
     const Xbyak::Reg64 base_ = r15;
 
     // --- Bookkeeping ---
+
+    const OpFacts& known(const FastOp& o) const { return facts_[static_cast<std::size_t>(&o - ops)]; }
+
+    // A check the code keeps or leaves out, and why, for PELUNK_NATIVE_EXPLAIN.
+    void note(const char* check, bool kept, const char* reason, const Fact& f) {
+        if (!explain_) return;
+        char text[64];
+        describe(text, sizeof text, f);
+        notes_ += notes_.empty() ? "" : "; ";
+        notes_ += std::string(check) + (kept ? " kept: " : " left out: ") + reason + " " + text;
+    }
+
+    void explainOperation(int i) {
+        if (notes_.empty()) return;
+        std::fprintf(stderr, "native %4d %-10s %s\n", i, shapeOf(ops[i].code).name, notes_.c_str());
+        notes_.clear();
+    }
 
     Xbyak::Label& newLabel() { return labels_.emplace_back(); }
     Xbyak::Label& label(const FastOp* target) { return at_[static_cast<std::size_t>(target - ops)]; }
@@ -240,7 +231,7 @@ private:
     void chooseHomes() {
         std::vector<int> depth(static_cast<std::size_t>(opCount), 0);
         for (int i = 0; i < opCount; ++i) {
-            if (!hasJump(ops[i].code)) continue;
+            if (!shapeOf(ops[i].code).jumps) continue;
             if (ops[i].jump == nullptr) throw Refused{};
             const int t = static_cast<int>(ops[i].jump - ops);
             if (t < 0 || t >= opCount) throw Refused{};
@@ -457,41 +448,74 @@ private:
 
     // --- One operation ---
 
+    // Every operation in the order of the list (vm/fast/fast_ops.h); with no default, a new
+    // operation nobody emits for is a -Wswitch warning here.
     void operation(int i) {
         const FastOp& o = ops[i];
         switch (o.code) {
-        case OpCopy: copy(o); break;
-        case OpMoveInt: moveIntOp(o); break;
-        case OpToReal: toReal(o); break;
-        case OpNegInt: negInt(o); break;
-        case OpNegReal: negReal(o); break;
-        case OpCompare: compare(o); break;
-        case OpStepJump: stepJump(o); break;
-        case OpJump: jmp(label(o.jump)); break;
-        case OpJumpIfZero: jumpIfZero(o); break;
-        case OpWriteInt: writeInt(o); break;
-        case OpWriteReal: writeReal(o); break;
-        case OpWriteText: writeText(o); break;
-        case OpWriteLine: writeLine(); break;
-        case OpReadInt: read(o, 0); break;
-        case OpReadReal: read(o, 1); break;
-        case OpStop:
-            // Translated code stops with an empty stack; cells left on it (a hand-made store)
-            // would have to be written out with their flags: the fast path does that.
-            if (o.typ != 0) throw Refused{};
-            mov(eax, static_cast<std::uint32_t>(i));
-            jmp(leave_);
-            break;
-        case OpOverflow: jmp(end(EndOverflow)); break;
-        case OpBadAddress: jmp(end(EndAddress)); break;
-        case OpTypeClash: jmp(end(EndType)); break;
-        case OpNop: break;
-        default:
-            if (isArithmetic(o.code)) arithmetic(o);
-            else if (isBranch(o.code)) jumpUnless(o);
-            else throw Refused{};
-            break;
+        case OpCopy: return copy(o);
+        case OpMoveInt: return moveIntOp(o);
+        case OpToReal: return toReal(o);
+        case OpNegInt: return negInt(o);
+        case OpNegReal: return negReal(o);
+        case OpAddII:
+        case OpSubII:
+        case OpMulII: return arithInt(o);
+        case OpAddIR:
+        case OpAddRI:
+        case OpAddRR:
+        case OpSubIR:
+        case OpSubRI:
+        case OpSubRR:
+        case OpMulIR:
+        case OpMulRI:
+        case OpMulRR:
+        case OpDivII:
+        case OpDivIR:
+        case OpDivRI:
+        case OpDivRR: return arithReal(o);
+        case OpJEqII:
+        case OpJEqIR:
+        case OpJEqRI:
+        case OpJEqRR:
+        case OpJNeII:
+        case OpJNeIR:
+        case OpJNeRI:
+        case OpJNeRR:
+        case OpJLtII:
+        case OpJLtIR:
+        case OpJLtRI:
+        case OpJLtRR:
+        case OpJGtII:
+        case OpJGtIR:
+        case OpJGtRI:
+        case OpJGtRR:
+        case OpJLeII:
+        case OpJLeIR:
+        case OpJLeRI:
+        case OpJLeRR:
+        case OpJGeII:
+        case OpJGeIR:
+        case OpJGeRI:
+        case OpJGeRR: return jumpUnless(o);
+        case OpCompare: return compare(o);
+        case OpStepJump: return stepJump(o);
+        case OpJump: return jump(o);
+        case OpJumpIfZero: return jumpIfZero(o);
+        case OpWriteInt: return writeInt(o);
+        case OpWriteReal: return writeReal(o);
+        case OpWriteText: return writeText(o);
+        case OpWriteLine: return writeLine();
+        case OpReadInt: return read(o, 0);
+        case OpReadReal: return read(o, 1);
+        case OpStop: return stop(o, i);
+        case OpOverflow: return endRun(EndOverflow);
+        case OpBadAddress: return endRun(EndAddress);
+        case OpTypeClash: return endRun(EndType);
+        case OpNop: return;
+        case FastCodeCount: break;
         }
+        throw Refused{};  // not an operation
     }
 
     // Copy: a cell of either type, unchanged.
@@ -506,6 +530,12 @@ private:
         const Place d = place(o.dst, 0);
         if constexpr (Narrow) {
             moveInt(d, a);  // 16 bits convert exactly
+            return;
+        }
+        const Fact& value = known(o).a;
+        note("range guard", !value.small(), value.small() ? "the value is" : "the value may leave 2^24:", value);
+        if (value.small()) {
+            moveInt(d, a);
             return;
         }
         Xbyak::Label& slow = newLabel();
@@ -543,12 +573,34 @@ private:
         storeReal(place(o.dst, 1), xmm0);
     }
 
-    // Add, Sub, Mul, Div in their four type variants.
-    void arithmetic(const FastOp& o) {
-        const auto op = static_cast<Operator>(family(o.code, OpAddII));
-        const int t = types(o.code, OpAddII);
-        if (op != Divide && t == 0) arithInt(o, op);
-        else arithReal(o, op, t);
+    // --- Arithmetic ---
+
+    // AddII, SubII, MulII: addInt, subInt, mulInt of the runner. The integer instruction
+    // where it gives what single precision gives, else the single-precision road out of line.
+    void arithInt(const FastOp& o) {
+        const auto op = static_cast<Operator>(operatorOf(o.code));
+        const Place l = place(o.a, 0);
+        const Place r = place(o.b, 0);
+        const Place d = place(o.dst, 0);
+        Xbyak::Label& slow = newLabel();
+        Xbyak::Label& done = newLabel();
+        const OpFacts& k = known(o);
+        const bool proven = integerExact(op, k.a, k.b);
+        note("range guards", !proven, proven ? "operands and result within 2^24, left" : "may leave 2^24, left", k.a);
+        const Fast kind = fastInt(op, l, r, d, slow, proven, k);
+        if (kind == Fast::None) {
+            viaSingle(op, l, r);
+            storeInt(d, eax);
+        }
+        L(done);
+        if (kind == Fast::Guarded) {
+            cold([this, op, l, r, d, &slow, &done] {
+                L(slow);
+                viaSingle(op, l, r);
+                storeInt(d, eax);
+                jmp(done);
+            });
+        }
     }
 
     // The single-precision road of an integer BOP, into eax: exact, for any operands.
@@ -565,6 +617,8 @@ private:
         if constexpr (Narrow) movsx(eax, ax);
     }
 
+    // What fastInt made: no integer path (single precision alone), an integer path that
+    // needs no check, or one behind checks that jump to the slow road.
     enum class Fast { None, Unguarded, Guarded };
 
     // The operand in a general register: its home, or scratch loaded with it.
@@ -583,118 +637,123 @@ private:
     // The integer instruction for d := l op r, behind the checks that it gives what single
     // precision gives; they jump to slow before anything is written. Where d lives in a
     // register and a check comes first, the result is made there directly.
-    Fast fastInt(Operator op, Place l, Place r, const Place& d, const Xbyak::Label& slow) {
+    // Proven: the analysis showed no check can fail; the instruction stands alone.
+    // An operand the analysis proved within 2^24 needs no guard of its own.
+    Fast fastInt(Operator op, Place l, Place r, const Place& d, const Xbyak::Label& slow, bool proven,
+                 const OpFacts& k) {
         if (l.kind == Place::Imm && r.kind != Place::Imm && op != Minus) std::swap(l, r);
         const Xbyak::Reg32 out = d.kind == Place::Gpr ? Xbyak::Reg32(d.reg) : eax;
-        Fast kind = Fast::Unguarded;
-        if (r.kind == Place::Imm) {  // l op c
-            const std::int64_t c = r.value;
-            if (!Narrow && !within24(c)) return Fast::None;
-            if (op == Times && c == 0) {
-                mov(out, 0);  // +-0 after any whole number: 0
-            } else if (op == Times) {
-                const Xbyak::Reg32 x = inRegister(l, eax);
-                const std::int64_t k = Lim / std::max<std::int64_t>(c < 0 ? -c : c, 1);
-                if (!Narrow || k < 32768) {
-                    guardRange(x, -k, k, slow);
-                    kind = Fast::Guarded;
-                }
-                imul(out, x, static_cast<int>(c));
-            } else {
-                const Xbyak::Reg32 x = inRegister(l, eax);
-                const std::int64_t delta = op == Plus ? c : -c;
-                if (!Narrow) {  // l and l + delta within 2^24
-                    guardRange(x, std::max(-Lim, -Lim - delta), std::min(Lim, Lim - delta), slow);
-                    kind = Fast::Guarded;
-                }
-                addConstant(out, x, delta);
-            }
-            if constexpr (Narrow) movsx(out, Xbyak::Reg16(out.getIdx()));
-        } else if (l.kind == Place::Imm) {  // c - r
-            const std::int64_t c = l.value;
-            if (!Narrow && !within24(c)) return Fast::None;
-            const Xbyak::Reg32 y = inRegister(r, ecx);
-            if (!Narrow) {
-                guardRange(y, std::max(-Lim, c - Lim), std::min(Lim, c + Lim), slow);
-                kind = Fast::Guarded;
-            }
-            if (out.getIdx() == y.getIdx()) {
-                neg(out);
-                add(out, static_cast<std::uint32_t>(c));
-            } else {
-                mov(out, static_cast<std::uint32_t>(c));
-                sub(out, y);
-            }
-            if constexpr (Narrow) movsx(out, Xbyak::Reg16(out.getIdx()));
-        } else {
-            const Xbyak::Reg32 x = inRegister(l, eax);
-            const Xbyak::Reg32 y = inRegister(r, ecx);
-            if (!Narrow) {
-                guardRange(x, -Lim, Lim, slow);
-                guardRange(y, -Lim, Lim, slow);
-            }
-            if (!Narrow && op == Times) {
-                movsxd(rax, x);
-                movsxd(rcx, y);
-                imul(rax, rcx);
-                lea(rdx, ptr[at(rax, Lim)]);
-                cmp(rdx, static_cast<std::uint32_t>(2 * Lim));
-                ja(slow);
-            } else {
-                if (x.getIdx() != eax.getIdx()) mov(eax, x);
-                if (op == Plus) add(eax, y);
-                else if (op == Minus) sub(eax, y);
-                else imul(eax, y);  // 16-bit operands: no overflow in 32
-                if (!Narrow || op == Times) guardRange(eax, -Lim, Lim, slow);
-            }
-            kind = !Narrow || op == Times ? Fast::Guarded : Fast::Unguarded;
-            if constexpr (Narrow) movsx(eax, ax);
-            if (out.getIdx() != eax.getIdx()) mov(out, eax);
-        }
-        if (d.kind != Place::Gpr) storeInt(d, out);
+        Fast kind = Fast::None;
+        if (r.kind == Place::Imm) kind = byConstant(op, l, r.value, out, slow, proven);
+        else if (l.kind == Place::Imm) kind = constantMinus(l.value, r, out, slow, proven);
+        else kind = byRegisters(op, l, r, out, slow, proven, k.a.small(), k.b.small());
+        if (kind != Fast::None && d.kind != Place::Gpr) storeInt(d, out);
         return kind;
     }
 
-    // AddII, SubII, MulII: addInt, subInt, mulInt of the runner.
-    void arithInt(const FastOp& o, Operator op) {
-        const Place l = place(o.a, 0);
-        const Place r = place(o.b, 0);
-        const Place d = place(o.dst, 0);
-        Xbyak::Label& slow = newLabel();
-        Xbyak::Label& done = newLabel();
-        const Fast kind = fastInt(op, l, r, d, slow);
-        if (kind == Fast::None) {
-            viaSingle(op, l, r);
-            storeInt(d, eax);
+    // out := l op c, for Plus, Minus, Times.
+    Fast byConstant(Operator op, const Place& l, std::int64_t c, const Xbyak::Reg32& out, const Xbyak::Label& slow,
+                    bool proven) {
+        if (!Narrow && !within24(c)) return Fast::None;
+        Fast kind = Fast::Unguarded;
+        if (op == Times && c == 0) {
+            mov(out, 0);  // +-0 after any whole number: 0
+        } else if (op == Times) {
+            const Xbyak::Reg32 x = inRegister(l, eax);
+            const std::int64_t k = Lim / std::max<std::int64_t>(c < 0 ? -c : c, 1);
+            if ((!Narrow || k < 32768) && !proven) {  // |l| <= k keeps the product within 2^24
+                guardRange(x, -k, k, slow);
+                kind = Fast::Guarded;
+            }
+            imul(out, x, static_cast<int>(c));
+        } else {
+            const Xbyak::Reg32 x = inRegister(l, eax);
+            const std::int64_t delta = op == Plus ? c : -c;
+            if (!Narrow && !proven) {  // l and l + delta within 2^24
+                guardRange(x, std::max(-Lim, -Lim - delta), std::min(Lim, Lim - delta), slow);
+                kind = Fast::Guarded;
+            }
+            addConstant(out, x, delta);
         }
-        L(done);
-        if (kind == Fast::Guarded) {
-            cold([this, op, l, r, d, &slow, &done] {
-                L(slow);
-                viaSingle(op, l, r);
-                storeInt(d, eax);
-                jmp(done);
-            });
+        if constexpr (Narrow) movsx(out, Xbyak::Reg16(out.getIdx()));
+        return kind;
+    }
+
+    // out := c - r
+    Fast constantMinus(std::int64_t c, const Place& r, const Xbyak::Reg32& out, const Xbyak::Label& slow, bool proven) {
+        if (!Narrow && !within24(c)) return Fast::None;
+        Fast kind = Fast::Unguarded;
+        const Xbyak::Reg32 y = inRegister(r, ecx);
+        if (!Narrow && !proven) {  // r and c - r within 2^24
+            guardRange(y, std::max(-Lim, c - Lim), std::min(Lim, c + Lim), slow);
+            kind = Fast::Guarded;
         }
+        if (out.getIdx() == y.getIdx()) {
+            neg(out);
+            add(out, static_cast<std::uint32_t>(c));
+        } else {
+            mov(out, static_cast<std::uint32_t>(c));
+            sub(out, y);
+        }
+        if constexpr (Narrow) movsx(out, Xbyak::Reg16(out.getIdx()));
+        return kind;
+    }
+
+    // out := l op r, neither a constant.
+    Fast byRegisters(Operator op, const Place& l, const Place& r, const Xbyak::Reg32& out, const Xbyak::Label& slow,
+                     bool proven, bool smallL, bool smallR) {
+        const Xbyak::Reg32 x = inRegister(l, eax);
+        const Xbyak::Reg32 y = inRegister(r, ecx);
+        if (!Narrow && !proven) {
+            if (!smallL) guardRange(x, -Lim, Lim, slow);
+            if (!smallR) guardRange(y, -Lim, Lim, slow);
+        }
+        if (!Narrow && op == Times && !proven) {  // the 64-bit product, then its range
+            movsxd(rax, x);
+            movsxd(rcx, y);
+            imul(rax, rcx);
+            lea(rdx, ptr[at(rax, Lim)]);
+            cmp(rdx, static_cast<std::uint32_t>(2 * Lim));
+            ja(slow);
+        } else {
+            if (x.getIdx() != eax.getIdx()) mov(eax, x);
+            if (op == Plus) add(eax, y);
+            else if (op == Minus) sub(eax, y);
+            else imul(eax, y);  // 16-bit operands: no overflow in 32
+            if ((!Narrow || op == Times) && !proven) guardRange(eax, -Lim, Lim, slow);
+        }
+        if constexpr (Narrow) movsx(eax, ax);
+        if (out.getIdx() != eax.getIdx()) mov(out, eax);
+        return (!Narrow || op == Times) && !proven ? Fast::Guarded : Fast::Unguarded;
     }
 
     // The real BOPs (and every Div): in single precision, the NaN rule after it.
-    void arithReal(const FastOp& o, Operator op, int t) {
+    void arithReal(const FastOp& o) {
+        const auto op = static_cast<Operator>(operatorOf(o.code));
+        const int t = typesOf(o.code);
         const int ta = t >> 1;
         const int tb = t & 1;
         const Place l = place(o.a, ta);
         const Place r = place(o.b, tb);
         const Place d = place(o.dst, 1);
+        const OpFacts& k = known(o);
         operandAsReal(xmm0, l, ta);
         operandAsReal(xmm1, r, tb);
-        if (op == Divide) divisorCheck(r, tb);
+        if (op == Divide) {
+            note("zero divisor", !k.b.nonzero(), k.b.nonzero() ? "the divisor is" : "the divisor may be 0:", k.b);
+            if (!k.b.nonzero()) divisorCheck(r, tb);
+        }
         switch (op) {
         case Plus: addss(xmm0, xmm1); break;
         case Minus: subss(xmm0, xmm1); break;
         case Times: mulss(xmm0, xmm1); break;
         default: divss(xmm0, xmm1); break;
         }
-        if (ta == 1 && l.kind != Place::Imm) {  // an integer or a constant is no NaN
+        // The NaN rule changes a result only where the left operand is a NaN itself; an
+        // integer, a constant, or a value the analysis proved is none.
+        if (ta == 1 && l.kind != Place::Imm)
+            note("NaN rule", k.a.nan, k.a.nan ? "the left may be NaN:" : "the left is", k.a);
+        if (ta == 1 && l.kind != Place::Imm && k.a.nan) {
             Xbyak::Label& slow = newLabel();
             Xbyak::Label& back = newLabel();
             ucomiss(xmm0, xmm0);
@@ -732,8 +791,25 @@ private:
         L(nonzero);
     }
 
-    static bool converts(const cislo* c, const Place& p, const cislo* exact) {
-        return c == exact || (p.kind == Place::Imm && p.value > -Lim && p.value < Lim);
+    // --- Comparisons and jumps ---
+
+    // The side converts exactly and lies below 2^24 in magnitude: a constant, the cell
+    // `exact`, or one the analysis proved to.
+    static bool converts(const cislo* c, const Place& p, const cislo* exact, const Fact& f) {
+        return c == exact || (p.kind == Place::Imm && p.value > -Lim && p.value < Lim) || (f.lo > -Lim && f.hi < Lim);
+    }
+
+    // a rel b is b mirrored(rel) a.
+    static Relation mirrored(Relation rel) {
+        switch (rel) {
+        case Relation::Lt: return Relation::Gt;
+        case Relation::Gt: return Relation::Lt;
+        case Relation::Le: return Relation::Ge;
+        case Relation::Ge: return Relation::Le;
+        case Relation::Eq:
+        case Relation::Ne: break;
+        }
+        return rel;
     }
 
     // Jumps to `to` when the relation between a and b holds (holds) or fails (!holds).
@@ -741,38 +817,49 @@ private:
     // ones always; 32-bit ones when one side converts exactly and lies below 2^24 in
     // magnitude (rounding is monotonic, and reaches that side only from values equal to
     // it): a constant, or `exact`, a cell just made so (a loop's counter after its step).
-    void branch(const FastOp& o, int rel, int t, bool holds, const Xbyak::Label& to, const cislo* exact = nullptr) {
+    // The facts are those of the operation o (a comparison, or the test after a step).
+    void branch(const FastOp& o, Relation rel, int t, bool holds, const Xbyak::Label& to,
+                const cislo* exact = nullptr) {
         const int ta = t >> 1;
         const int tb = t & 1;
         Place a = place(o.a, ta);
         Place b = place(o.b, tb);
-        if (t == 0 && (Narrow || converts(o.a, a, exact) || converts(o.b, b, exact))) {
-            static constexpr int mirror[] = {0, 1, 3, 2, 5, 4};  // a rel b is b mirror(rel) a
+        const OpFacts& k = known(o);
+        if (t == 0 && (Narrow || converts(o.a, a, exact, k.a) || converts(o.b, b, exact, k.b))) {
             if (a.kind == Place::Imm && b.kind != Place::Imm) {
                 std::swap(a, b);
-                rel = mirror[rel];
+                rel = mirrored(rel);
             }
             const Xbyak::Reg32 x = inRegister(a, eax);
             if (b.kind == Place::Imm) cmp(x, static_cast<std::uint32_t>(b.value));
             else cmp(x, inRegister(b, ecx));
-            switch (rel) {
-            case 0: holds ? je(to) : jne(to); break;
-            case 1: holds ? jne(to) : je(to); break;
-            case 2: holds ? jl(to) : jge(to); break;
-            case 3: holds ? jg(to) : jle(to); break;
-            case 4: holds ? jle(to) : jg(to); break;
-            default: holds ? jge(to) : jl(to); break;
-            }
+            jumpOnFlags(rel, holds, to);
             return;
         }
         operandAsReal(xmm0, a, ta);
         operandAsReal(xmm1, b, tb);
-        // Unordered operands (a NaN) make every relation false but "<>".
+        realBranch(rel, holds, to);
+    }
+
+    // After cmp of two integers.
+    void jumpOnFlags(Relation rel, bool holds, const Xbyak::Label& to) {
         switch (rel) {
-        case 0:
-        case 1: {
+        case Relation::Eq: holds ? je(to) : jne(to); break;
+        case Relation::Ne: holds ? jne(to) : je(to); break;
+        case Relation::Lt: holds ? jl(to) : jge(to); break;
+        case Relation::Gt: holds ? jg(to) : jle(to); break;
+        case Relation::Le: holds ? jle(to) : jg(to); break;
+        case Relation::Ge: holds ? jge(to) : jl(to); break;
+        }
+    }
+
+    // xmm0 rel xmm1. Unordered operands (a NaN) make every relation false but "<>".
+    void realBranch(Relation rel, bool holds, const Xbyak::Label& to) {
+        switch (rel) {
+        case Relation::Eq:
+        case Relation::Ne: {
             ucomiss(xmm0, xmm1);
-            if (holds == (rel == 0)) {  // jump when equal
+            if (holds == (rel == Relation::Eq)) {  // jump when equal
                 Xbyak::Label& skip = newLabel();
                 jp(skip);
                 je(to);
@@ -783,19 +870,19 @@ private:
             }
             break;
         }
-        case 2:  // a < b: b above a
+        case Relation::Lt:  // a < b: b above a
             ucomiss(xmm1, xmm0);
             holds ? ja(to) : jbe(to);
             break;
-        case 3:
+        case Relation::Gt:
             ucomiss(xmm0, xmm1);
             holds ? ja(to) : jbe(to);
             break;
-        case 4:  // a <= b
+        case Relation::Le:  // a <= b
             ucomiss(xmm1, xmm0);
             holds ? jae(to) : jb(to);
             break;
-        default:
+        case Relation::Ge:
             ucomiss(xmm0, xmm1);
             holds ? jae(to) : jb(to);
             break;
@@ -803,16 +890,14 @@ private:
     }
 
     // JxxYY: the comparison fused with its IFJ, which jumps when it fails.
-    void jumpUnless(const FastOp& o) {
-        branch(o, family(o.code, OpJEqII), types(o.code, OpJEqII), false, label(o.jump));
-    }
+    void jumpUnless(const FastOp& o) { branch(o, relationOfBranch(o.code), typesOf(o.code), false, label(o.jump)); }
 
     // Compare: the comparison's 0 or 1 in an integer cell.
     void compare(const FastOp& o) {
-        if (o.aux < Eq || o.aux > GreaterOrEq) throw Refused{};
+        if (o.rel > Relation::Ge) throw Refused{};
         Xbyak::Label& no = newLabel();
         Xbyak::Label& done = newLabel();
-        branch(o, o.aux - Eq, o.typ, false, no);
+        branch(o, o.rel, o.types, false, no);
         mov(eax, 1);
         jmp(done);
         L(no);
@@ -830,17 +915,21 @@ private:
         const FastOp* test = o.jump;
         Xbyak::Label& slow = newLabel();
         const Xbyak::Reg32 x = inRegister(d, eax);
-        if constexpr (!Narrow) guardRange(x, std::max(-Lim, 1 - Lim - k), std::min(Lim, Lim - 1 - k), slow);
+        const Fact& counter = known(o).dst;
+        const bool guarded = stepGuarded(counter, k);
+        if (!Narrow)
+            note("range guard", guarded, guarded ? "the counter may leave 2^24:" : "the counter stays within", counter);
+        if (guarded) guardRange(x, std::max(-Lim, 1 - Lim - k), std::min(Lim, Lim - 1 - k), slow);
         add(x, static_cast<std::uint32_t>(k));
         if constexpr (Narrow) movsx(x, Xbyak::Reg16(x.getIdx()));
         if (d.kind != Place::Gpr) storeInt(d, x);
         if (isBranch(test->code)) {
-            branch(*test, family(test->code, OpJEqII), types(test->code, OpJEqII), true, label(test + 1), o.dst);
+            branch(*test, relationOfBranch(test->code), typesOf(test->code), true, label(test + 1), o.dst);
             jmp(label(test->jump));
         } else {
             jmp(label(test));
         }
-        if constexpr (!Narrow) {
+        if (guarded) {
             const Place step{Place::Imm, 0, 0, static_cast<std::int32_t>(k)};
             cold([this, d, step, test, &slow] {
                 L(slow);
@@ -850,6 +939,15 @@ private:
             });
         }
     }
+
+    // The step needs its guard unless the counter and its next value are proven within
+    // 2^24; 16-bit counters need none.
+    static bool stepGuarded(const Fact& counter, std::int64_t k) {
+        if (Narrow) return false;
+        return counter.lo < double(std::max(-Lim, 1 - Lim - k)) || counter.hi > double(std::min(Lim, Lim - 1 - k));
+    }
+
+    void jump(const FastOp& o) { jmp(label(o.jump)); }
 
     void jumpIfZero(const FastOp& o) {
         const Place a = place(o.a, 0);
@@ -909,6 +1007,18 @@ private:
         if (h.kind == Place::Gpr) loadInt(Xbyak::Reg32(h.reg), cellPlace);
         else if (h.kind == Place::Sse) loadReal(Xbyak::Xmm(h.reg), cellPlace);
     }
+
+    // Stop: the index of the operation, for RunCompiled. Translated code stops with an empty
+    // stack; cells left on it (a hand-made store) would have to be written out with their
+    // flags: the fast path does that.
+    void stop(const FastOp& o, int i) {
+        if (o.left != 0) throw Refused{};
+        mov(eax, static_cast<std::uint32_t>(i));
+        jmp(leave_);
+    }
+
+    // Overflow, BadAddress, TypeClash: the run-time end the decoder found on the way.
+    void endRun(NativeEnd e) { jmp(end(e)); }
 };
 
 }  // namespace

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "vm/fast_ops.h"
-#include "vm/fast_output.h"
+#include "vm/fast/fast_ops.h"
+#include "vm/fast/fast_output.h"
 #include "vm/read_number.h"
 
 namespace {
@@ -57,9 +57,9 @@ void RunCompiled() {
     Entry entry = nullptr;
     std::memcpy(&entry, &region, sizeof entry);  // the code starts the region
     const int end = entry(m);
+    flushOut();  // before the diagnostic of a run-time end too
     if (end >= 0 && end < opCount && ops[end].code == OpStop) {
-        flushOut();
-        v = static_cast<PlatInt>(ops[end].typ - 1);
+        v = static_cast<PlatInt>(ops[end].left - 1);
         ic = static_cast<PlatInt>(ops[end].aux + 1);
         return;
     }

@@ -1,4 +1,4 @@
-// The native engine: the decoded operations (vm/fast_ops.h) compiled into x86-64 machine
+// The native engine: the decoded operations (vm/fast/fast_ops.h) compiled into x86-64 machine
 // code and run. vm/native/compiler.cpp emits the code, one template per operation;
 // vm/native/native.cpp holds the executable memory, the run and the helpers the code calls.
 #pragma once

@@ -1,14 +1,14 @@
-// The runner: one handler per pre-decoded operation (vm/fast_ops.h), in the order of the
-// operation list, and the integer arithmetic they share. It computes and prints exactly
-// what the plain loop does, and stops at the same instruction with the same diagnostic.
+// The runner: one handler per pre-decoded operation (vm/fast/fast_ops.h), in the order of the
+// operation list (a missing one is an undefined label), and the integer arithmetic they share. It computes and prints
+// exactly what the plain loop does, and stops at the same instruction with the same diagnostic.
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
 #include <string>
 
-#include "vm/dispatch.h"
-#include "vm/fast_ops.h"
-#include "vm/fast_output.h"
+#include "vm/fast/dispatch.h"
+#include "vm/fast/fast_ops.h"
+#include "vm/fast/fast_output.h"
 #include "vm/read_number.h"
 
 namespace {
@@ -73,16 +73,16 @@ inline void setReal(cislo* c, float r) {
 
 // A comparison whose result stays on the stack (the translator always jumps on it).
 void compare(const FastOp& o) {
-    const float left = (o.typ & 2) != 0 ? asR(o.a) : asI(o.a);
-    const float right = (o.typ & 1) != 0 ? asR(o.b) : asI(o.b);
+    const float left = (o.types & 2) != 0 ? asR(o.a) : asI(o.a);
+    const float right = (o.types & 1) != 0 ? asR(o.b) : asI(o.b);
     bool holds = false;
-    switch (o.aux) {
-    case Eq: holds = left == right; break;
-    case NotEq: holds = left != right; break;
-    case Less: holds = left < right; break;
-    case Greater: holds = left > right; break;
-    case LessOrEq: holds = left <= right; break;
-    default: holds = left >= right; break;
+    switch (o.rel) {
+    case Relation::Eq: holds = left == right; break;
+    case Relation::Ne: holds = left != right; break;
+    case Relation::Lt: holds = left < right; break;
+    case Relation::Gt: holds = left > right; break;
+    case Relation::Le: holds = left <= right; break;
+    case Relation::Ge: holds = left >= right; break;
     }
     setInt(o.dst, static_cast<PlatInt>(holds));
 }
@@ -99,6 +99,13 @@ void readReal(cislo* c) {
     flushOut();
     float r = 0.0f;
     if (readFloat(stdin, &r) == 1) c->hodn.real = r;
+}
+
+// A run-time end: what was written so far reaches stdout before the diagnostic.
+[[noreturn]] void fail(void (*end)()) {
+    flushOut();
+    end();
+    __builtin_unreachable();
 }
 
 void writeText(PlatInt slot) {
@@ -138,7 +145,7 @@ void writeText(PlatInt slot) {
     HANDLER(name) {                          \
         const float x = LA(op->a);           \
         const float y = LB(op->b);           \
-        if (y == 0.0f) divisionByZero();     \
+        if (y == 0.0f) fail(divisionByZero); \
         setReal(op->dst, nanRule(x / y, x)); \
         NEXT();                              \
     }
@@ -242,13 +249,13 @@ const FastOp* RunDecoded() {
     }
     HANDLER(Stop) {
         flushOut();
-        v = static_cast<PlatInt>(op->typ - 1);
+        v = static_cast<PlatInt>(op->left - 1);
         ic = static_cast<PlatInt>(op->aux + 1);
         return nullptr;
     }
-    HANDLER(Overflow) { stackOverflow(); }
-    HANDLER(BadAddress) { badAddress(); }
-    HANDLER(TypeClash) { typeClash(); }
+    HANDLER(Overflow) { fail(stackOverflow); }
+    HANDLER(BadAddress) { fail(badAddress); }
+    HANDLER(TypeClash) { fail(typeClash); }
     HANDLER(Nop) { NEXT(); }
     DISPATCH_END()
 }

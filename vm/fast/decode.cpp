@@ -1,4 +1,4 @@
-// The decoder: from the program image into the pre-decoded operations of vm/fast_ops.h.
+// The decoder: from the program image into the pre-decoded operations of vm/fast/fast_ops.h.
 // No input, no output, no reporting: a store it cannot prove exact is refused, and the
 // plain loop runs it.
 //
@@ -19,7 +19,7 @@
 // 100 cells on the stack becomes the overflow diagnostic, and no other check is needed.
 #include <cstdint>
 
-#include "vm/fast_ops.h"
+#include "vm/fast/fast_ops.h"
 #include "vm/vm.h"
 
 FastOp ops[FastSize];
@@ -213,25 +213,6 @@ std::uint8_t cellType(PlatInt adr) { return m[adr].typ == 0 ? 0 : 1; }
 
 bool validAddress(PlatInt adr) { return adr >= 0 && adr < MemorySize; }
 
-FastCode arithmetic(PlatInt op, int types) {
-    static constexpr FastCode table[4][4] = {
-        {OpAddII, OpAddIR, OpAddRI, OpAddRR},
-        {OpSubII, OpSubIR, OpSubRI, OpSubRR},
-        {OpMulII, OpMulIR, OpMulRI, OpMulRR},
-        {OpDivII, OpDivIR, OpDivRI, OpDivRR},
-    };
-    return table[op][types];
-}
-
-FastCode jumpUnless(PlatInt op, int types) {
-    static constexpr FastCode table[6][4] = {
-        {OpJEqII, OpJEqIR, OpJEqRI, OpJEqRR}, {OpJNeII, OpJNeIR, OpJNeRI, OpJNeRR},
-        {OpJLtII, OpJLtIR, OpJLtRI, OpJLtRR}, {OpJGtII, OpJGtIR, OpJGtRI, OpJGtRR},
-        {OpJLeII, OpJLeIR, OpJLeRI, OpJLeRR}, {OpJGeII, OpJGeIR, OpJGeRI, OpJGeRR},
-    };
-    return table[op - Eq][types];
-}
-
 bool nextIs(int i, TypInstr typ) { return i + 1 < CodeSize && p[i + 1].typ == typ && !isTarget[i + 1]; }
 
 // A run-time diagnostic reached at instruction i: the path ends there.
@@ -251,7 +232,7 @@ int decodeBinary(int i, PlatInt op) {
     if (op >= Eq) {
         if (nextIs(i, IFJ)) {
             materializeAll();
-            FastOp& o = emit(jumpUnless(op, types));
+            FastOp& o = emit(branchCode(relationOf(op), types));
             o.a = l.src;
             o.b = r.src;
             return addJump(o, p[i + 1].opd.hodn.cele) ? 1 : -1;
@@ -260,8 +241,8 @@ int decodeBinary(int i, PlatInt op) {
         o.dst = &z[depth];
         o.a = l.src;
         o.b = r.src;
-        o.typ = static_cast<std::uint8_t>(types);
-        o.aux = static_cast<std::int16_t>(op);
+        o.types = static_cast<std::uint8_t>(types);
+        o.rel = relationOf(op);
         pushSlot(0);
         return 0;
     }
@@ -283,14 +264,14 @@ int decodeBinary(int i, PlatInt op) {
                 o.aux = static_cast<std::int16_t>(op == Plus ? r.s.k.cele : negate(r.s.k.cele));
                 return addJump(o, p[i + 2].opd.hodn.cele) ? 2 : -1;
             }
-            FastOp& o = emit(arithmetic(op, types));
+            FastOp& o = emit(arithmeticCode(op, types));
             o.dst = cell;
             o.a = l.src;
             o.b = r.src;
             return 1;
         }
     }
-    FastOp& o = emit(arithmetic(op, types));
+    FastOp& o = emit(arithmeticCode(op, types));
     o.dst = &z[depth];
     o.a = l.src;
     o.b = r.src;
@@ -498,7 +479,7 @@ bool decodeInstruction(int& i, bool& live) {
         materializeAll();
         FastOp& o = emit(OpStop);
         o.aux = static_cast<std::int16_t>(i);
-        o.typ = static_cast<std::uint8_t>(depth);
+        o.left = static_cast<std::uint8_t>(depth);
         live = false;
         return true;
     }

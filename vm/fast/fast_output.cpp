@@ -1,5 +1,5 @@
 // Number texts with std::to_chars and the output buffer of the pre-decoded interpreter.
-#include "vm/fast_output.h"
+#include "vm/fast/fast_output.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,10 +1,10 @@
-// How the runner (vm/runner.cpp) goes from one operation to the next: by computed goto
+// How the runner (vm/fast/runner.cpp) goes from one operation to the next: by computed goto
 // where the compiler offers it (one indirect jump per handler, which the processor predicts
 // per site), or by a switch in a loop (PELUNK_FAST_SWITCH, and compilers without labels as
 // values). A handler is written once, `HANDLER(name) { ...; NEXT(); }`, for both.
 //
 // STEP_CHECK() runs before every dispatch: nothing, or where the fast path counts steps
-// (Recoverable, report/report.h) the payment of the group that starts at op (vm/runner.cpp).
+// (Recoverable, report/report.h) the payment of the group that starts at op (vm/fast/runner.cpp).
 #pragma once
 
 #if defined(__GNUC__) && !defined(PELUNK_FAST_SWITCH)
@@ -31,7 +31,7 @@
     static_assert(std::size(labels) == FastCodeCount, "one handler per operation"); \
     for (int o = 0; o < opCount; ++o) ops[o].label = labels[ops[o].code];           \
     DISPATCH();
-#define FAST_OP_LABEL(name) &&L##name,
+#define FAST_OP_LABEL(name, ...) &&L##name,
 #define DISPATCH_END()
 #else
 #define PELUNK_COMPUTED_GOTO 0

@@ -1,0 +1,437 @@
+// The analysis before code generation: for every cell an operation reads, an interval its
+// value lies in and whether it may be a NaN (vm/native/README.md, "Facts").
+//
+// The operations are walked in order, as they run when no jump is taken, carrying one
+// fact per cell. A jump hands the facts to its target, where they are joined with those
+// of every other way in; a conditional jump first narrows them by what its comparison
+// says on each way. A backward jump that widens its target's facts means another walk;
+// from the third walk on, a bound that still moves goes to the end of its range at once,
+// so the walks end. Only a backward jump widens: every loop has one, and the facts that
+// flow into an inner loop from outside stay as narrow as the outer loop makes them. The facts that reach an operation
+// in the last walk hold whenever it runs. Reads and unknown cells start with everything possible.
+#include "vm/native/analysis.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+
+namespace {
+
+constexpr double Inf = std::numeric_limits<double>::infinity();
+constexpr double IntMin = PELUNK_INT_BITS == 16 ? -32768.0 : -2147483648.0;
+constexpr double IntMax = PELUNK_INT_BITS == 16 ? 32767.0 : 2147483647.0;
+constexpr double Exact = 0x1p24;  // integers up to it convert to single precision exactly
+constexpr int MaxWalks = 40;      // a bound moved at walk 3 is at its end by then
+
+Fact anyInt() { return Fact{IntMin, IntMax, false}; }
+Fact anyReal() { return Fact{-Inf, Inf, true}; }
+Fact anyOf(int typ) { return typ == 0 ? anyInt() : anyReal(); }
+
+// The bounds of a single-precision result whose exact value lies in [lo, hi]: rounding
+// moves a value by at most 2^-24 of itself (2^-149 near zero), and beyond FLT_MAX it
+// may become infinite; it never changes the sign. The margin is wider than that, for the
+// rounding of these doubles.
+double below(double x) {
+    if (std::isnan(x)) return -Inf;
+    const double r = x - std::fabs(x) * 0x1p-22 - 0x1p-140;
+    if (x >= 0) return std::max(r, 0.0);
+    return r < -FLT_MAX ? -Inf : r;
+}
+double above(double x) {
+    if (std::isnan(x)) return Inf;
+    const double r = x + std::fabs(x) * 0x1p-22 + 0x1p-140;
+    if (x <= 0) return std::min(r, 0.0);
+    return r > FLT_MAX ? Inf : r;
+}
+Fact rounded(double lo, double hi, bool nan) { return Fact{below(lo), above(hi), nan}; }
+
+bool mayBeInfinite(const Fact& f) { return f.lo == -Inf || f.hi == Inf; }
+bool mayBeZero(const Fact& f) { return f.lo <= 0 && f.hi >= 0; }
+
+// An integer as single precision: exact up to 2^24, rounded beyond.
+Fact asReal(const Fact& i) { return i.small() ? Fact{i.lo, i.hi, false} : rounded(i.lo, i.hi, false); }
+
+// The integer result of addInt, subInt, mulInt: exact where operands and result lie
+// within 2^24 (16 bits: where the result fits); anything otherwise.
+Fact integer(const Fact& l, const Fact& r, double lo, double hi) {
+    if (PELUNK_INT_BITS == 16 ? lo >= IntMin && hi <= IntMax : l.small() && r.small() && lo >= -Exact && hi <= Exact)
+        return Fact{lo, hi, false};
+    return anyInt();
+}
+
+// A product's bound; an infinity times zero is a NaN, counted apart, and 0 here.
+double times(double x, double y) {
+    const double xy = x * y;
+    return std::isnan(xy) ? 0.0 : xy;
+}
+
+// square: l and r are one cell, so the product is no less than 0.
+Fact product(const Fact& l, const Fact& r, bool whole, bool square = false) {
+    const double c[] = {times(l.lo, r.lo), times(l.lo, r.hi), times(l.hi, r.lo), times(l.hi, r.hi)};
+    const double lo =
+        square ? (l.lo <= 0 && l.hi >= 0 ? 0.0 : std::min(c[0], c[3])) : *std::min_element(std::begin(c), std::end(c));
+    const double hi = *std::max_element(std::begin(c), std::end(c));
+    if (whole) return integer(l, r, lo, hi);
+    const bool nan = l.nan || r.nan || (mayBeInfinite(l) && mayBeZero(r)) || (mayBeZero(l) && mayBeInfinite(r));
+    return rounded(lo, hi, nan);
+}
+
+Fact sum(const Fact& l, const Fact& r, bool whole) {
+    if (whole) return integer(l, r, l.lo + r.lo, l.hi + r.hi);
+    // A NaN only from infinities of opposite signs.
+    const bool nan = l.nan || r.nan || (l.hi == Inf && r.lo == -Inf) || (l.lo == -Inf && r.hi == Inf);
+    return rounded(l.lo + r.lo, l.hi + r.hi, nan);
+}
+
+Fact negated(const Fact& f) { return Fact{-f.hi, -f.lo, f.nan}; }
+
+Fact difference(const Fact& l, const Fact& r, bool whole) {
+    if (whole) return integer(l, r, l.lo - r.hi, l.hi - r.lo);
+    return sum(l, negated(r), false);
+}
+
+// l / r where the run goes on: r is not zero. An integer r is then at least 1 in magnitude.
+Fact quotient(const Fact& l, const Fact& r, bool integerDivisor) {
+    const bool nan = l.nan || r.nan || (mayBeInfinite(l) && mayBeInfinite(r));
+    if (r.nonzero()) {
+        const double q[] = {l.lo / r.lo, l.lo / r.hi, l.hi / r.lo, l.hi / r.hi};
+        if (std::any_of(std::begin(q), std::end(q), [](double x) { return std::isnan(x); }))
+            return Fact{-Inf, Inf, nan};
+        return rounded(*std::min_element(std::begin(q), std::end(q)), *std::max_element(std::begin(q), std::end(q)),
+                       nan);
+    }
+    if (!integerDivisor) return Fact{-Inf, Inf, nan};
+    const double most = std::max(std::fabs(l.lo), std::fabs(l.hi));
+    return rounded(-most, most, nan);
+}
+
+Fact arithmetic(FastCode code, const Fact& l, const Fact& r, bool square) {
+    const int types = typesOf(code);
+    const Fact x = (types & 2) != 0 ? l : asReal(l);
+    const Fact y = (types & 1) != 0 ? r : asReal(r);
+    const bool whole = types == 0;
+    switch (operatorOf(code)) {
+    case Plus: return whole ? sum(l, r, true) : sum(x, y, false);
+    case Minus: return whole ? difference(l, r, true) : difference(x, y, false);
+    case Times: return whole ? product(l, r, true, square) : product(x, y, false, square);
+    default: return quotient(x, y, (types & 1) == 0);
+    }
+}
+
+Fact join(const Fact& a, const Fact& b) { return Fact{std::min(a.lo, b.lo), std::max(a.hi, b.hi), a.nan || b.nan}; }
+
+bool same(const Fact& a, const Fact& b) { return a.lo == b.lo && a.hi == b.hi && a.nan == b.nan; }
+
+// The largest integer whose single-precision value is at most x (strict: below x).
+double integerAtMost(double x, bool strict) {
+    if (std::fabs(x) < Exact) {
+        const double f = std::floor(x);
+        return strict && f == x ? f - 1 : f;
+    }
+    return x + std::fabs(x) * 0x1p-22 + 1;
+}
+double integerAtLeast(double x, bool strict) { return -integerAtMost(-x, strict); }
+
+Relation opposite(Relation rel) {
+    switch (rel) {
+    case Relation::Eq: return Relation::Ne;
+    case Relation::Ne: return Relation::Eq;
+    case Relation::Lt: return Relation::Ge;
+    case Relation::Gt: return Relation::Le;
+    case Relation::Le: return Relation::Gt;
+    case Relation::Ge: return Relation::Lt;
+    }
+    return rel;
+}
+
+// Where l rel r holds (compared in single precision), what each side can still be.
+void narrow(Fact& l, bool lWhole, Fact& r, bool rWhole, Relation rel) {
+    const Fact x = lWhole ? asReal(l) : l;
+    const Fact y = rWhole ? asReal(r) : r;
+    const bool strict = rel == Relation::Lt || rel == Relation::Gt;
+    auto capHi = [strict](Fact& f, bool whole, double bound) {
+        f.hi = std::min(f.hi, whole ? integerAtMost(bound, strict) : bound);
+        f.nan = false;
+    };
+    auto capLo = [strict](Fact& f, bool whole, double bound) {
+        f.lo = std::max(f.lo, whole ? integerAtLeast(bound, strict) : bound);
+        f.nan = false;
+    };
+    switch (rel) {
+    case Relation::Lt:
+    case Relation::Le:
+        capHi(l, lWhole, y.hi);
+        capLo(r, rWhole, x.lo);
+        break;
+    case Relation::Gt:
+    case Relation::Ge:
+        capLo(l, lWhole, y.lo);
+        capHi(r, rWhole, x.hi);
+        break;
+    case Relation::Eq:
+        capHi(l, lWhole, y.hi);
+        capLo(l, lWhole, y.lo);
+        capHi(r, rWhole, x.hi);
+        capLo(r, rWhole, x.lo);
+        break;
+    case Relation::Ne: break;
+    }
+}
+
+class Analysis {
+public:
+    std::vector<OpFacts> run() {
+        std::vector<OpFacts> facts(static_cast<std::size_t>(opCount), OpFacts{anyReal(), anyReal(), anyReal()});
+        if (!prepare()) return facts;
+        for (int walk = 0; walk < MaxWalks; ++walk) {
+            if (!walkOnce(walk >= 2, facts)) return facts;  // nothing moved: the fixed point
+        }
+        for (OpFacts& f : facts) f = OpFacts{anyReal(), anyReal(), anyReal()};  // no fixed point: nothing known
+        return facts;
+    }
+
+private:
+    std::vector<int> slotOf_;  // per key * 2 + type: the slot, or -1
+    int slots_ = 0;
+    std::vector<int> slotType_;     // per slot: 0 integer, 1 real
+    std::vector<int> labelOf_;      // per operation: its label, or -1
+    std::vector<Fact> labelFacts_;  // per label: slots_ facts
+    std::vector<bool> reached_;     // per label: some way in is known
+    std::vector<Fact> now_;
+
+    // Every cell read or written gets a slot per type; a label per jump target.
+    bool prepare() {
+        slotOf_.assign(2 * static_cast<std::size_t>(MemorySize + StackSize), -1);
+        labelOf_.assign(static_cast<std::size_t>(opCount) + 1, -1);
+        int labels = 0;
+        for (int i = 0; i < opCount; ++i) {
+            const FastOp& o = ops[i];
+            const OpShape& s = shapeOf(o.code);
+            const Kind kinds[] = {s.a, s.b, s.dst};
+            const cislo* cells[] = {o.a, o.b, o.dst};
+            for (int k = 0; k < 3; ++k) {
+                if (kinds[k] == Kind::No) continue;
+                if (cells[k] == nullptr) return false;
+                const int key = cellKey(cells[k]);
+                if (key == -2) return false;
+                if (key >= 0) {
+                    int& slot = slotOf_[slotIndex(key, typeOf(kinds[k], o))];
+                    if (slot < 0) {
+                        slot = slots_++;
+                        slotType_.push_back(typeOf(kinds[k], o));
+                    }
+                }
+            }
+            if (s.jumps) {
+                if (o.jump == nullptr || o.jump < ops || o.jump >= ops + opCount) return false;
+                int& label = labelOf_[static_cast<std::size_t>(o.jump - ops)];
+                if (label < 0) label = labels++;
+            }
+        }
+        labelFacts_.assign(static_cast<std::size_t>(labels) * static_cast<std::size_t>(slots_), Fact{});
+        reached_.assign(static_cast<std::size_t>(labels), false);
+        return true;
+    }
+
+    static std::size_t slotIndex(int key, int typ) {
+        return 2 * static_cast<std::size_t>(key) + static_cast<std::size_t>(typ);
+    }
+
+    static int typeOf(Kind kind, const FastOp& o) {
+        switch (kind) {
+        case Kind::Int: return 0;
+        case Kind::Real: return 1;
+        case Kind::Typ: return o.typ & 1;
+        case Kind::Left: return (o.types >> 1) & 1;
+        case Kind::Right: return o.types & 1;
+        case Kind::No: break;
+        }
+        return 0;
+    }
+
+    // The fact of a cell read as typ: a constant's value, else what the walk carries.
+    Fact read(const cislo* c, int typ) const {
+        const int key = cellKey(c);
+        if (key == -1) {
+            if (c->typ == 0) return Fact{double(c->hodn.cele), double(c->hodn.cele), false};
+            const double r = c->hodn.real;
+            return std::isnan(r) ? anyReal() : Fact{r, r, false};
+        }
+        const int slot = key >= 0 ? slotOf_[slotIndex(key, typ)] : -1;
+        return slot >= 0 ? now_[static_cast<std::size_t>(slot)] : anyOf(typ);
+    }
+
+    Fact* cell(const cislo* c, int typ) {
+        const int key = cellKey(c);
+        const int slot = key >= 0 ? slotOf_[slotIndex(key, typ)] : -1;
+        return slot >= 0 ? &now_[static_cast<std::size_t>(slot)] : nullptr;
+    }
+
+    void write(const cislo* c, int typ, const Fact& f) {
+        if (Fact* to = cell(c, typ)) *to = f;
+    }
+
+    // The facts of now_ join those of the label; true when they changed. Widening pushes a
+    // bound that moved to the end of its range.
+    bool flowInto(int label, const std::vector<Fact>& facts, bool widen) {
+        Fact* at = labelFacts_.data() + static_cast<std::size_t>(label) * static_cast<std::size_t>(slots_);
+        if (!reached_[static_cast<std::size_t>(label)]) {
+            reached_[static_cast<std::size_t>(label)] = true;
+            std::copy(facts.begin(), facts.end(), at);
+            return true;
+        }
+        bool changed = false;
+        for (int s = 0; s < slots_; ++s) {
+            Fact joined = join(at[s], facts[static_cast<std::size_t>(s)]);
+            if (widen) {
+                const bool whole = slotType_[static_cast<std::size_t>(s)] == 0;
+                if (joined.lo < at[s].lo) joined.lo = whole ? IntMin : -Inf;
+                if (joined.hi > at[s].hi) joined.hi = whole ? IntMax : Inf;
+            }
+            if (!same(joined, at[s])) {
+                at[s] = joined;
+                changed = true;
+            }
+        }
+        return changed;
+    }
+
+    // The facts on the way where the branch's relation holds (holds) or fails.
+    std::vector<Fact> branchWay(const FastOp& o, Relation rel, bool holds) {
+        std::vector<Fact> saved = now_;
+        const int types = typesOf(o.code);
+        const bool lWhole = (types & 2) == 0;
+        const bool rWhole = (types & 1) == 0;
+        Fact l = read(o.a, lWhole ? 0 : 1);
+        Fact r = read(o.b, rWhole ? 0 : 1);
+        // A relation fails on a NaN too, so only a NaN-free failure says the opposite.
+        const bool sure = holds || (!l.nan && !r.nan);
+        if (sure) {
+            narrow(l, lWhole, r, rWhole, holds ? rel : opposite(rel));
+            write(o.a, lWhole ? 0 : 1, l);
+            write(o.b, rWhole ? 0 : 1, r);
+        }
+        std::vector<Fact> way = now_;
+        now_ = std::move(saved);
+        return way;
+    }
+
+    // One walk over the operations, recording the facts before each; true when a backward
+    // jump moved its target's facts, so that another walk is needed.
+    bool walkOnce(bool widen, std::vector<OpFacts>& facts) {
+        now_.assign(static_cast<std::size_t>(slots_), anyReal());
+        for (int s = 0; s < static_cast<int>(slotOf_.size()); ++s)
+            if (slotOf_[static_cast<std::size_t>(s)] >= 0)
+                now_[static_cast<std::size_t>(slotOf_[static_cast<std::size_t>(s)])] = anyOf(s & 1);
+        bool live = true;
+        bool again = false;
+        for (int i = 0; i < opCount; ++i) {
+            const int label = labelOf_[static_cast<std::size_t>(i)];
+            if (label >= 0) {
+                if (live) flowInto(label, now_, false);
+                live = reached_[static_cast<std::size_t>(label)];
+                if (live) {
+                    const Fact* at =
+                        labelFacts_.data() + static_cast<std::size_t>(label) * static_cast<std::size_t>(slots_);
+                    now_.assign(at, at + slots_);
+                }
+            }
+            const FastOp& o = ops[i];
+            const OpShape& s = shapeOf(o.code);
+            OpFacts& f = facts[static_cast<std::size_t>(i)];
+            if (!live) {
+                f = OpFacts{anyReal(), anyReal(), anyReal()};
+                continue;
+            }
+            f.a = s.a == Kind::No ? anyReal() : read(o.a, typeOf(s.a, o));
+            f.b = s.b == Kind::No ? anyReal() : read(o.b, typeOf(s.b, o));
+            f.dst = s.dst == Kind::No ? anyReal() : read(o.dst, typeOf(s.dst, o));
+            const int target = s.jumps ? labelOf_[static_cast<std::size_t>(o.jump - ops)] : -1;
+            const bool backward = s.jumps && o.jump <= &o;
+            auto jumpWith = [&](const std::vector<Fact>& way) {
+                if (flowInto(target, way, widen && backward) && backward) again = true;
+            };
+            if (isArithmetic(o.code)) {
+                const bool square = o.a == o.b && (o.code == OpMulII || o.code == OpMulRR);
+                write(o.dst, typeOf(s.dst, o), arithmetic(o.code, f.a, f.b, square));
+                continue;
+            }
+            if (isBranch(o.code)) {
+                jumpWith(branchWay(o, relationOfBranch(o.code), false));
+                now_ = branchWay(o, relationOfBranch(o.code), true);
+                continue;
+            }
+            switch (o.code) {
+            case OpCopy: write(o.dst, o.typ & 1, f.a); break;
+            case OpMoveInt: write(o.dst, 0, PELUNK_INT_BITS == 16 || f.a.small() ? f.a : anyInt()); break;
+            case OpToReal: write(o.dst, 1, asReal(f.a)); break;
+            case OpNegInt: write(o.dst, 0, f.a.lo > IntMin ? negated(f.a) : anyInt()); break;
+            case OpNegReal: write(o.dst, 1, negated(f.a)); break;
+            case OpCompare: write(o.dst, 0, Fact{0, 1, false}); break;
+            case OpStepJump: {
+                const Fact k{double(o.aux), double(o.aux), false};
+                write(o.dst, 0, sum(f.dst, k, true));
+                jumpWith(now_);
+                live = false;
+                break;
+            }
+            case OpJump:
+                jumpWith(now_);
+                live = false;
+                break;
+            case OpJumpIfZero: jumpWith(now_); break;
+            case OpReadInt: write(o.dst, 0, anyInt()); break;
+            case OpReadReal: write(o.dst, 1, anyReal()); break;
+            case OpStop:
+            case OpOverflow:
+            case OpBadAddress:
+            case OpTypeClash: live = false; break;
+            default: break;  // writes and Nop change no cell
+            }
+        }
+        return again;
+    }
+};
+
+}  // namespace
+
+bool Fact::finite() const { return !nan && lo > -Inf && hi < Inf; }
+
+int cellKey(const cislo* c) {
+    const auto a = reinterpret_cast<std::uintptr_t>(c);
+    const auto mStart = reinterpret_cast<std::uintptr_t>(m);
+    const auto zStart = reinterpret_cast<std::uintptr_t>(z);
+    if (a >= mStart && a < mStart + sizeof m)
+        return (a - mStart) % sizeof(cislo) == 0 ? static_cast<int>((a - mStart) / sizeof(cislo)) : -2;
+    if (a >= zStart && a < zStart + sizeof z)
+        return (a - zStart) % sizeof(cislo) == 0 ? MemorySize + static_cast<int>((a - zStart) / sizeof(cislo)) : -2;
+    return -1;
+}
+
+std::vector<OpFacts> analyse() { return Analysis().run(); }
+
+bool integerExact(int op, const Fact& l, const Fact& r) {
+    double lo = 0;
+    double hi = 0;
+    if (op == Plus) {
+        lo = l.lo + r.lo;
+        hi = l.hi + r.hi;
+    } else if (op == Minus) {
+        lo = l.lo - r.hi;
+        hi = l.hi - r.lo;
+    } else {
+        const double c[] = {l.lo * r.lo, l.lo * r.hi, l.hi * r.lo, l.hi * r.hi};
+        lo = *std::min_element(std::begin(c), std::end(c));
+        hi = *std::max_element(std::begin(c), std::end(c));
+    }
+    const bool inRange = lo >= -Exact && hi <= Exact && l.lo <= l.hi && r.lo <= r.hi;
+    if (PELUNK_INT_BITS == 16) return op != Times || inRange;
+    return l.small() && r.small() && inRange;
+}
+
+void describe(char* out, std::size_t size, const Fact& f) {
+    std::snprintf(out, size, "[%.9g, %.9g]%s", f.lo, f.hi, f.nan ? " or NaN" : "");
+}

@@ -1,0 +1,46 @@
+// What native code may assume of its values: a pass over the decoded operations
+// (vm/fast/fast_ops.h) before code generation. Its lattice and rules: vm/native/README.md.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "vm/fast/fast_ops.h"
+
+// What is known of one value: it lies in [lo, hi] (infinities included), and it may be a
+// NaN only where nan is set. An integer's bounds are whole numbers within the platform int.
+struct Fact {
+    double lo;
+    double hi;
+    bool nan;
+
+    // Converts to single precision exactly: a whole number of magnitude at most 2^24.
+    bool small() const { return lo >= -0x1p24 && hi <= 0x1p24; }
+    bool nonzero() const { return lo > 0 || hi < 0; }
+    bool finite() const;
+    bool notNaN() const { return !nan; }
+};
+
+// Before an operation runs: what is known of the cells it reads (a, b) and of the cell it
+// writes (dst, read too by StepJump). A field the operation does not use is unknown.
+struct OpFacts {
+    Fact a;
+    Fact b;
+    Fact dst;
+};
+
+// The facts before every operation of ops[0..opCount), the fixed point of the rules; all
+// unknown when the analysis cannot be sure of anything.
+std::vector<OpFacts> analyse();
+
+// Whether the integer instruction for l op r (Plus, Minus, Times) gives what the single-
+// precision road gives, with no check: operands and exact result within 2^24 (16 bits:
+// every sum and difference, a product within 2^24).
+bool integerExact(int op, const Fact& l, const Fact& r);
+
+// The key of a cell of m or z (m[i] is i, z[i] MemorySize + i), -1 for a constant of the
+// decoder's pool, -2 for any other address.
+int cellKey(const cislo* c);
+
+// The facts as text, for PELUNK_NATIVE_EXPLAIN: "[0, 4]", "[-inf, inf] or NaN".
+void describe(char* out, std::size_t size, const Fact& f);
