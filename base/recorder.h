@@ -55,6 +55,10 @@ struct Recorder {
     virtual void read(PlatInt /*kind*/, const std::string& /*consumed*/, bool /*matched*/) {}
     virtual void output(const char* /*text*/, std::size_t /*length*/) {}
 
+    // pelunk relied on a decision of its own, on a point its language leaves open (the
+    // kinds are listed in docs/events.md, "Decisions"); said where the decision is made.
+    virtual void decision(const char* /*kind*/) {}
+
     // The end, of the translation or of the run: a diagnostic as printed (without its line
     // end), then the exit status. Nothing is recorded after finish.
     virtual void diagnostic(const std::string& /*message*/) {}

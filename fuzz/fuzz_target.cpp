@@ -1,7 +1,7 @@
 // The libFuzzer entry: one input is a whole process of pelunk, translate and run. The bytes
 // up to the first NUL are the source, the rest is the standard input of the run; built with
 // PELUNK_FUZZ_GRAMMAR, the bytes steer the generator of grammatical sources that the
-// differential test also uses (tests/program_generator.h), its loops free. Built with
+// differential test also uses (check/program_generator.h), its loops free. Built with
 // PELUNK_RECOVERABLE, so a diagnostic throws ProcessEnd instead of ending the process, and
 // every global goes back to its start state before the next input.
 //
@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "check/program_generator.h"
 #include "driver/driver.h"
 #include "lexer/lexer.h"
 #include "recorders/events.h"
@@ -35,7 +36,6 @@
 #include "recorders/trace.h"
 #include "report/report.h"
 #include "symbols/symbols.h"
-#include "tests/program_generator.h"
 #include "translator/translator.h"
 #include "vm/vm.h"
 

@@ -101,8 +101,12 @@ int readChar() {
     int c = fromFile();
     if (c == '\r') {
         const int d = fromFile();
-        if (d == '\n') c = d;
-        else ahead = d;
+        if (d == '\n') {
+            c = d;
+            if (recorder != nullptr) recorder->decision("crlf");
+        } else {
+            ahead = d;
+        }
     }
     if (c == EOF) atEnd = true;
     lastEnd = nextOffset();
@@ -134,7 +138,18 @@ bool isDigit(int c) { return c >= '0' && c <= '9'; }
 PlatInt digit(int c) { return static_cast<PlatInt>(c - '0'); }
 
 // value * 10 + digit, wrapping in the width of the platform int.
-PlatInt appendDigit(PlatInt value, int c) { return wrapAdd(wrapMul(value, 10), digit(c)); }
+PlatInt appendDigit(PlatInt value, int c) {
+    const PlatInt next = wrapAdd(wrapMul(value, 10), digit(c));
+    if (recorder != nullptr && static_cast<long long>(value) * 10 + digit(c) != next)
+        recorder->decision("literal-wrap");
+    return next;
+}
+
+// The next line; with 16 bits the counter wraps past 32767.
+void nextLine() {
+    CisloRadku = wrapAdd(CisloRadku, 1);
+    if (recorder != nullptr && CisloRadku < 1) recorder->decision("line-wrap");
+}
 
 // 10 to the power n, exact up to 10^22, then the nearest double (or infinity).
 double powerOfTen(PlatInt n) {
@@ -210,7 +225,7 @@ PlatInt scan() {
         case 0:  // between tokens
             if (c == ' ' || c == '\t') break;
             if (c == '\n') {
-                CisloRadku = wrapAdd(CisloRadku, 1);
+                nextLine();
                 break;
             }
             if (isLetter(c)) {
@@ -247,6 +262,8 @@ PlatInt scan() {
         case 1:  // in an identifier
             if (isLetter(c) || isDigit(c)) {
                 ChrPis(LexAIdent, c);
+                if (recorder != nullptr && LexAIdent.size() == IdentifierBuffer + 1)
+                    recorder->decision("long-identifier");
                 break;
             }
             LexATab = IsKeyWord(LexAIdent);
@@ -259,6 +276,7 @@ PlatInt scan() {
                 return TkError;
             }
             ChrPis(LexAStr, c);
+            if (recorder != nullptr && LexAStr.size() == StringBuffer + 1) recorder->decision("long-string");
             break;
         case 3:  // in the integer digits
             if (isDigit(c)) {
@@ -341,7 +359,7 @@ PlatInt scan() {
             return TkSymbol;
         case 12:  // in a brace comment
             if (c == '}') stav = 0;
-            else if (c == '\n') CisloRadku = wrapAdd(CisloRadku, 1);
+            else if (c == '\n') nextLine();
             else if (c == EOF) return TkError;
             break;
         case 15:  // after (
@@ -354,7 +372,7 @@ PlatInt scan() {
             return TkSymbol;
         case 16:  // in a parenthesis-asterisk comment
             if (c == '*') stav = 17;
-            else if (c == '\n') CisloRadku = wrapAdd(CisloRadku, 1);
+            else if (c == '\n') nextLine();
             else if (c == EOF) return TkError;
             break;
         case 17:  // in such a comment, after asterisks
@@ -362,7 +380,7 @@ PlatInt scan() {
                 stav = 0;
             } else if (c == '*') {
             } else if (c == '\n') {
-                CisloRadku = wrapAdd(CisloRadku, 1);
+                nextLine();
                 stav = 16;
             } else if (c == EOF) {
                 return TkError;

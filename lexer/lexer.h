@@ -28,7 +28,10 @@ inline constexpr int TabRows = 34;
 extern const TabRow Tab[TabRows];
 
 // The current token. The buffers grow with the text: an identifier or a string literal of
-// any length is kept whole.
+// any length is kept whole, beyond the lengths a fixed buffer of the classic design holds
+// (a "long-identifier" or "long-string" decision, for a recorder).
+inline constexpr std::size_t IdentifierBuffer = 2047;
+inline constexpr std::size_t StringBuffer = 254;
 extern PlatInt Token;          // the class, written only by the callers of NextToken
 extern LexTab LexATab;         // keyword or symbol; IDENT for an identifier; else NONE
 extern PlatInt LexAInt;        // integer literal; the integer part of a real literal

@@ -1,6 +1,7 @@
 // The JSON Lines: each hook writes one line, reading the machine and the tables itself.
 #include "recorders/events.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "code/image.h"
@@ -235,6 +236,12 @@ void EventLog::diagnostic(const std::string& message) {
     const char* why = explanationOf(message, running_ ? "" : currentTokenText());
     if (why != nullptr) event.text("explain", why);
     event.writeTo(out_);
+}
+
+void EventLog::decision(const char* kind) {
+    if (done_ || std::find(decided_.begin(), decided_.end(), kind) != decided_.end()) return;
+    decided_.emplace_back(kind);
+    JsonLine("decision").text("kind", kind).text("phase", running_ ? "run" : "translate").writeTo(out_);
 }
 
 void EventLog::finish(int status) {

@@ -27,6 +27,7 @@ public:
     void read(PlatInt kind, const std::string& consumed, bool matched) override;
     void output(const char* text, std::size_t length) override;
     void diagnostic(const std::string& message) override;
+    void decision(const char* kind) override;
     void finish(int status) override;
 
 private:
@@ -44,5 +45,6 @@ private:
     bool done_ = false;
     int depth_ = 0;
     std::vector<std::string> names_;
+    std::vector<std::string> decided_;  // each kind is recorded once
     Statements statements_;
 };

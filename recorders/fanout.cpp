@@ -43,6 +43,9 @@ void Fanout::output(const char* text, std::size_t length) {
 void Fanout::diagnostic(const std::string& message) {
     for (Recorder* r : to) r->diagnostic(message);
 }
+void Fanout::decision(const char* kind) {
+    for (Recorder* r : to) r->decision(kind);
+}
 void Fanout::finish(int status) {
     for (Recorder* r : to) r->finish(status);
 }

@@ -23,5 +23,6 @@ public:
     void read(PlatInt kind, const std::string& consumed, bool matched) override;
     void output(const char* text, std::size_t length) override;
     void diagnostic(const std::string& message) override;
+    void decision(const char* kind) override;
     void finish(int status) override;
 };

@@ -4,7 +4,7 @@
 // the same status. The fast child insists that the decoder accepts the translated code and
 // the native child that its code was compiled and run, so a silent fallback fails the case.
 //
-// The programs: those of tests/program_generator.h (from a seeded source, every loop
+// The programs: those of check/program_generator.h (from a seeded source, every loop
 // bounded), and those of a generator here that aims at where machine code could go wrong:
 // integers at the edges of 2^15, 2^24 and 2^31, NaN and infinities, integer and real
 // operands mixed, reals stored into integer variables, loop counters changed in the body,
@@ -26,11 +26,11 @@
 #include <string>
 #include <vector>
 
+#include "check/program_generator.h"
 #include "driver/driver.h"
 #include "lexer/lexer.h"
 #include "report/report.h"
 #include "tests/files.h"
-#include "tests/program_generator.h"
 #include "vm/vm.h"
 #if PELUNK_NATIVE
 #include "vm/native/native.h"

@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
+#include "check/program_generator.h"
 #include "driver/options.h"
 #include "recorders/explain.h"
 #include "tests/files.h"
-#include "tests/program_generator.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -654,6 +654,38 @@ TEST(Events, RunTimeDiagnosticNamesItsInstruction) {
         char line[64];
         std::snprintf(line, sizeof line, "%3d: %-19s failed\nrun stopped: %s\n", failing, c.op, c.message);
         EXPECT_NE(o.err.find(line), std::string::npos) << o.err;
+    }
+}
+
+// Each decision pelunk relies on is recorded once, as the kind made where it is decided; a
+// program that relies on none records none.
+TEST(Events, DecisionsRecordedWhereTheyAreMade) {
+    const Scratch s;
+    const std::string deep = std::string(4001, '(') + "1" + std::string(4001, ')');
+    struct Row {
+        std::string source;
+        std::vector<std::string> kinds;
+    };
+    const std::vector<Row> rows = {
+        {"var a: integer; begin a := 1; writeln(a) end.", {}},
+        {"var a: integer;\r\nbegin\r\n writeln(1)\r\nend.\r\n", {"crlf"}},
+        {"var " + std::string(2100, 'x') + ": integer; begin end.", {"long-identifier"}},
+        {"begin writeln('" + std::string(300, 's') + "') end.", {"long-string"}},
+        {"var a: integer; begin a := 99999999999; a := 99999999999 end.", {"literal-wrap"}},
+        {"var x: real; begin x := 1e30 * 1e30; writeln(x) end.", {"nan-infinity"}},
+        {"var a: integer; begin a := " + deep + " end.", {"nesting-limit"}},
+        {"var a: integer; begin a := 2147483647 + 2147483647 + 2147483647 end.",
+         {PELUNK_INT_BITS == 32 ? "integer-wrap" : "literal-wrap"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.source.substr(0, 60));
+        const fs::path src = s.file("d.pas", row.source);
+        const fs::path log = s.dir / "events";
+        run(PELUNK_PROGRAM, {"--events=" + log.string(), src.string()});
+        std::vector<std::string> kinds;
+        for (const json& e : events(readFile(log)))
+            if (e["ev"] == "decision") kinds.push_back(e["kind"]);
+        EXPECT_EQ(kinds, row.kinds);
     }
 }
 

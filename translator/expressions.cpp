@@ -14,7 +14,10 @@ Span leftOperand;
 }  // namespace
 
 void enterNest() {
-    if (++depth > NestLimit) chyba("Prilis hluboke vnoreni", CisloRadku);
+    if (++depth > NestLimit) {
+        if (recorder != nullptr) recorder->decision("nesting-limit");
+        chyba("Prilis hluboke vnoreni", CisloRadku);
+    }
 }
 
 void leaveNest() { --depth; }

@@ -1,5 +1,6 @@
 // The plain interpreter loop: fetch, dispatch, one case per opcode. Integer arithmetic runs
 // through single precision and is floored back to the platform int.
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -50,6 +51,17 @@ PlatInt target(const Instr& instr) {
     return t;
 }
 
+// The decisions an arithmetic result relies on, for a recorder: a real that is NaN or
+// infinite goes on, and (with 32 bits) an integer result beyond the width is wrapped.
+void noteDecisions(bool integers, float result) {
+    if (!std::isfinite(result)) {
+        recorder->decision("nan-infinity");
+    } else if (integers && PELUNK_INT_BITS == 32) {
+        const float f = std::floor(result);
+        if (f < -2147483648.0f || f >= 2147483648.0f) recorder->decision("integer-wrap");
+    }
+}
+
 void binaryOp(PlatInt opd) {
     if (opd < Plus || opd > GreaterOrEq) badCode();
     const cislo r = pop();
@@ -63,6 +75,7 @@ void binaryOp(PlatInt opd) {
     case Times: result = left * right; break;
     case Divide:
         if (right == 0.0f) divisionByZero();
+        if (recorder != nullptr) noteDecisions(false, left / right);
         push(realCell(nanRule(left / right, left)));
         return;
     case Eq: push(intCell(left == right)); return;
@@ -72,6 +85,7 @@ void binaryOp(PlatInt opd) {
     case LessOrEq: push(intCell(left <= right)); return;
     case GreaterOrEq: push(intCell(left >= right)); return;
     }
+    if (recorder != nullptr) noteDecisions(l.typ == 0 && r.typ == 0, result);
     push(l.typ == 0 && r.typ == 0 ? intCell(floorToPlat(result)) : realCell(nanRule(result, left)));
 }
 
@@ -108,6 +122,8 @@ void say(const char* text, std::size_t n) {
 }
 
 void writeItem(PlatInt what) {
+    if (recorder != nullptr && what == 1 && top().typ != 0 && !std::isfinite(top().hodn.real))
+        recorder->decision("nan-infinity");
     if (what == 0) {
         say("\n", 1);
         return;
@@ -153,8 +169,16 @@ void RunPlain() {
     ResumePlain(0);
 }
 
-void ResumePlain(PlatInt from) {
+namespace {
+
+// In slices (Sliced), a slice of the plain loop executes SliceSteps instructions.
+constexpr int SliceSteps = 1 << 20;
+
+// Runs from instruction `from` to the STOP (true) or, in slices, to the end of the slice
+// (false, `from` then where the next one goes on).
+bool runSlice(PlatInt& from) {
     PlatInt pc = from;  // local copy of ic, kept in a register
+    [[maybe_unused]] int stepsLeft = SliceSteps;
     for (;;) {
         const PlatInt at = pc;
         if (recorder != nullptr) Executing = at;
@@ -180,11 +204,32 @@ void ResumePlain(PlatInt from) {
         case STOP:
             if (recorder != nullptr) recorder->step(at, -1);
             ic = pc;
-            return;
+            return true;
         case CP: push(top()); break;
         case DEL: pop(); break;
         case TCF: push(realCell(instr.opd.hodn.real)); break;
         }
         if (recorder != nullptr) recorder->step(at, wrote);
+        if constexpr (Sliced) {
+            if (--stepsLeft == 0) {
+                from = pc;
+                return false;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void ResumePlain(PlatInt from) {
+    PlatInt pc = from;
+    if constexpr (Sliced) {
+        // Each slice a call of its own, through a pointer the optimiser cannot see through,
+        // so that no inlining makes the slices one loop again.
+        static bool (*volatile slice)(PlatInt&) = runSlice;
+        while (!slice(pc)) {
+        }
+    } else {
+        runSlice(pc);
     }
 }

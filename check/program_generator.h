@@ -1,6 +1,7 @@
 // One generator of pelunk sources that follow the grammar, and of standard input for them,
-// for the differential test (fed by a seeded random source) and the grammar fuzzers
-// fuzzgen32 and fuzzgen16 (steered by the bytes of a fuzz input). It writes integer and
+// for pelunk-check (its generated cases, and the shrinking of their differences), the
+// differential test (fed by a seeded random source) and the grammar fuzzers fuzzgen32 and
+// fuzzgen16 (steered by the bytes of a fuzz input). It writes integer and
 // real arithmetic mixed, with signs, parentheses and divisions that may meet zero; nested
 // "for" loops both ways, at the ends of the range too; ifs with and without else, a
 // dangling else among them; compound and empty statements; writes of numbers, strings and
@@ -14,6 +15,8 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 // Where the generator's choices come from. A choice of 0 is always the plainest one (the
 // first option, "no", "stop"), so a source that has run dry ends the program soon.
@@ -47,6 +50,36 @@ public:
 private:
     const std::uint8_t* at;
     const std::uint8_t* end;
+};
+
+// The choices of another source, each kept as it was made (a value below its n).
+class RecordedChoices final : public Choices {
+public:
+    explicit RecordedChoices(Choices& from) : source(from) {}
+    std::uint32_t below(std::uint32_t n) override {
+        made.push_back(source.below(n));
+        return made.back();
+    }
+    std::vector<std::uint32_t> made;
+
+private:
+    Choices& source;
+};
+
+// Choices played back from a sequence, 0 once it is used up; a value too large for its n is
+// taken as n - 1. Any sequence is a program, so a shrinker may shorten and lower it freely.
+class ReplayedChoices final : public Choices {
+public:
+    explicit ReplayedChoices(std::vector<std::uint32_t> sequence) : values(std::move(sequence)) {}
+    std::uint32_t below(std::uint32_t n) override {
+        if (next == values.size()) return 0;
+        const std::uint32_t value = values[next++];
+        return value < n ? value : n - 1;
+    }
+
+private:
+    std::vector<std::uint32_t> values;
+    std::size_t next = 0;
 };
 
 // Whether every loop ends after a few rounds. The differential test runs its programs to

@@ -1,7 +1,7 @@
 // The generator behind the differential test and the grammar fuzzers. A rough count of the
 // instructions each construct emits keeps most sources inside the store; with bounded
 // loops every loop runs a handful of times, so a case runs in well under a millisecond.
-#include "tests/program_generator.h"
+#include "check/program_generator.h"
 
 #include <vector>
 
@@ -77,6 +77,7 @@ public:
 private:
     struct Loop {
         std::string var;
+        // cppcheck-suppress unusedStructMember  ; read by assignment()
         std::string exit;  // a value that ends the loop when the body stores it
     };
 
@@ -88,12 +89,14 @@ private:
     bool mistakes = false;  // rules broken on purpose: an undeclared name, a tenth string
     int budget = 0;         // instructions left, roughly
     int stringsLeft = 9;
+    bool openIf = false;       // the statement just written ends in an if without else
     std::vector<Loop> active;  // the loops around
 
     int below(int n) { return static_cast<int>(choices.below(static_cast<std::uint32_t>(n))); }
     bool chance(int percent) { return below(100) >= 100 - percent; }  // 0: never
     template <typename T, std::size_t N>
     const char* from(const T (&list)[N]) {
+        // cppcheck-suppress CastIntegerToAddressAtReturn  ; list holds pointers
         return list[below(static_cast<int>(N))];
     }
 
@@ -212,6 +215,7 @@ private:
     }
 
     void statement(int depth) {
+        openIf = false;
         const int kind = below(100);
         if (kind < 30 || depth == 0 || budget < 40) assignment();
         else if (kind < 44) writeStatement();
@@ -273,7 +277,7 @@ private:
     // A loop variable no loop around uses, or "" when there is none.
     std::string freeLoopVar() {
         for (int tries = 0; tries < 3; ++tries) {
-            const std::string var = from(loopVars);
+            std::string var = from(loopVars);
             bool busy = false;
             for (const Loop& l : active) busy = busy || l.var == var;
             if (!busy) return var;
@@ -322,8 +326,15 @@ private:
         out += " do ";
         budget -= 25;
         active.push_back(Loop{var, exit});
+        const std::size_t body = out.size();
         statement(depth - 1);
         active.pop_back();
+        // An else after the loop must not bind to an if at the end of its body, inside it.
+        if (openIf) {
+            out.insert(body, "begin ");
+            out += " end";
+            openIf = false;
+        }
     }
 
     // With an else the then part is mostly a block; a bare one that is an if itself takes
@@ -333,12 +344,17 @@ private:
         condition();
         out += " then ";
         budget -= 2;
+        // Open (an else after it would bind inside): without an else of its own, or when the
+        // else went to an if at the end of the then part.
+        bool open = true;
         if (chance(50)) {
             if (chance(70)) compound(depth - 1, 1);
             else statement(depth - 1);
+            open = openIf;
             out += " else ";
         }
         statement(depth - 1);
+        openIf = open || openIf;
     }
 
     void compound(int depth, int count) {
@@ -348,6 +364,7 @@ private:
             statement(depth);
         }
         out += " end";
+        openIf = false;
     }
 };
 

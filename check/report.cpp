@@ -1,0 +1,388 @@
+// The report in its four forms. Texts from the programs are bytes: in JSON, HTML and XML a
+// text that is not UTF-8 is read as Latin-1, as pelunk's sources are.
+#include "check/report.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+
+const char* const HtmlMarker = "<!-- pelunk-check report -->";
+const char* const JunitMarker = "<!-- pelunk-check junit -->";
+const char* const CsvMarker = "# pelunk-check class table";
+
+namespace {
+
+bool isUtf8(const std::string& s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        std::size_t more = 0;
+        if (c >= 0x80) {
+            if ((c & 0xE0) == 0xC0) more = 1;
+            else if ((c & 0xF0) == 0xE0) more = 2;
+            else if ((c & 0xF8) == 0xF0) more = 3;
+            else return false;
+        }
+        for (std::size_t k = 1; k <= more; ++k)
+            if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        i += more + 1;
+    }
+    return true;
+}
+
+// The text as UTF-8, and without the control characters XML cannot hold.
+std::string utf8(const std::string& s) {
+    if (isUtf8(s)) return s;
+    std::string out;
+    for (const char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x80) {
+            out += ch;
+        } else {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::string escapeMarkup(const std::string& s) {
+    std::string out;
+    for (const char ch : utf8(s)) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (ch == '<') out += "&lt;";
+        else if (ch == '>') out += "&gt;";
+        else if (ch == '&') out += "&amp;";
+        else if (ch == '"') out += "&quot;";
+        else if (c < 0x20 && ch != '\n' && ch != '\t') out += "&#xFFFD;";
+        else out += ch;
+    }
+    return out;
+}
+
+std::string statusText(const RunResult& r) {
+    if (r.timedOut) return "stopped: time-out";
+    if (r.flooded) return "stopped: output flood";
+    if (r.signal != 0) return "signal " + std::to_string(r.signal);
+    return "status " + std::to_string(r.status);
+}
+
+void indented(std::FILE* out, const std::string& text) {
+    if (text.empty()) {
+        std::fputs("     (nothing)\n", out);
+        return;
+    }
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        const bool ends = end != std::string::npos;
+        if (!ends) end = text.size();
+        std::fprintf(out, "     | %.*s%s\n", static_cast<int>(end - at), text.data() + at,
+                     ends ? "" : "  (no line end)");
+        at = end + 1;
+    }
+}
+
+std::string summary(const Failure& f) {
+    std::string s = f.topics.front() + ": " +
+                    (f.decision.empty() ? "" : "differs where pelunk decided: " + f.decision + "; ") +
+                    className(f.verdict.kind) + " (" + f.from;
+    if (!f.alike.empty()) s += ", and " + std::to_string(f.alike.size()) + " more cases like it";
+    if (f.topics.size() > 1) {
+        s += "; also in";
+        for (std::size_t i = 1; i < f.topics.size(); ++i) s += " " + f.topics[i];
+    }
+    return s + ")";
+}
+
+std::size_t lineCount(const std::string& text) {
+    std::size_t n = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    return n + (!text.empty() && text.back() != '\n' ? 1 : 0);
+}
+
+bool counts(const Report& r, const Failure& f) { return f.decision.empty() || r.strict; }
+
+// The line of text at which a and b first differ (0-based), or -1 when they do not.
+long firstDifferentLine(const std::string& a, const std::string& b) {
+    long line = 0;
+    for (std::size_t i = 0;; ++i) {
+        if (i == a.size() && i == b.size()) return -1;
+        if (i == a.size() || i == b.size() || a[i] != b[i]) return line;
+        if (a[i] == '\n') ++line;
+    }
+}
+
+std::string markedPre(const std::string& text, long mark) {
+    std::string html = "<pre>";
+    long line = 0;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string l = escapeMarkup(text.substr(at, end - at));
+        html += line == mark ? "<mark>" + l + "</mark>" : l;
+        html += "\n";
+        at = end + 1;
+        ++line;
+    }
+    if (line == mark) html += "<mark>(end)</mark>";
+    return html + "</pre>";
+}
+
+}  // namespace
+
+bool Report::failed() const {
+    for (const Failure& f : failures)
+        if (counts(*this, f)) return true;
+    return false;
+}
+
+void writeText(const Report& r, std::FILE* out) {
+    std::fprintf(out, "pelunk-check: %s against %s (%d-bit), seed %u, isolation: %s\n", r.command.c_str(),
+                 r.reference.c_str(), r.bits, r.seed, r.isolation.c_str());
+    for (const TopicCount& t : r.topics) {
+        std::fprintf(out, "  %-13s %4u passed, %4u failed", t.topic.c_str(), t.passed, t.failed);
+        if (t.decided > 0) std::fprintf(out, ", %u where pelunk decided", t.decided);
+        std::fputc('\n', out);
+    }
+    if (r.failures.empty()) {
+        std::fputs("No difference.\n", out);
+        return;
+    }
+    unsigned n = 0;
+    bool apart = false;
+    for (const Failure& f : r.failures) {
+        if (!f.decision.empty() && !apart) {
+            apart = true;
+            std::fprintf(out, "\nWhere pelunk decided a point its language leaves open%s:\n",
+                         r.strict ? "" : " (not failures without --strict)");
+        }
+        std::fprintf(out, "\n%u. %s\n   %s\n", ++n, summary(f).c_str(), f.verdict.detail.c_str());
+        std::fprintf(out, "   shrunk from %zu to %zu lines in %u runs (%.1f s)\n", f.linesBefore,
+                     lineCount(f.shrunk.source), f.shrinkRuns, f.shrinkSeconds);
+        std::fputs("   program:\n", out);
+        indented(out, f.shrunk.source);
+        std::fputs("   input:\n", out);
+        indented(out, f.shrunk.input);
+        std::fprintf(out, "   pelunk (%s):\n", statusText(f.reference).c_str());
+        indented(out, f.reference.out);
+        std::fprintf(out, "   %s (%s):\n", r.name.c_str(), statusText(f.other).c_str());
+        indented(out, f.other.out);
+        std::fputs("   pelunk --list=source:\n", out);
+        indented(out, f.listing);
+    }
+}
+
+namespace {
+
+nlohmann::ordered_json runJson(const RunResult& run) {
+    nlohmann::ordered_json j;
+    j["output"] = utf8(run.out);
+    if (run.signal != 0) j["signal"] = run.signal;
+    else j["status"] = run.status;
+    j["timed_out"] = run.timedOut;
+    j["flooded"] = run.flooded;
+    return j;
+}
+
+nlohmann::ordered_json reportJson(const Report& r) {
+    nlohmann::ordered_json j;
+    j["name"] = utf8(r.name);
+    j["command"] = utf8(r.command);
+    j["reference"] = utf8(r.reference);
+    j["bits"] = r.bits;
+    j["seed"] = r.seed;
+    j["isolation"] = r.isolation;
+    j["strict"] = r.strict;
+    j["agree"] = !r.failed();
+    j["topics"] = nlohmann::ordered_json::array();
+    for (const TopicCount& t : r.topics)
+        j["topics"].push_back({{"topic", t.topic}, {"passed", t.passed}, {"failed", t.failed}, {"decided", t.decided}});
+    j["failures"] = nlohmann::ordered_json::array();
+    for (const Failure& f : r.failures) {
+        nlohmann::ordered_json one;
+        one["topic"] = f.topics.front();
+        one["topics"] = f.topics;
+        one["class"] = className(f.verdict.kind);
+        one["detail"] = utf8(f.verdict.detail);
+        one["decision"] = f.decision.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(f.decision);
+        one["counted"] = counts(r, f);
+        one["case"] = f.from;
+        one["alike"] = f.alike;
+        one["source"] = utf8(f.shrunk.source);
+        one["input"] = utf8(f.shrunk.input);
+        one["pelunk"] = runJson(f.reference);
+        one["other"] = runJson(f.other);
+        one["listing"] = utf8(f.listing);
+        one["lines_before"] = f.linesBefore;
+        one["lines"] = lineCount(f.shrunk.source);
+        one["shrink_runs"] = f.shrinkRuns;
+        one["shrink_seconds"] = f.shrinkSeconds;
+        j["failures"].push_back(one);
+    }
+    return j;
+}
+
+}  // namespace
+
+std::string toJson(const std::vector<Report>& reports, bool classRun) {
+    if (!classRun) return reportJson(reports.front()).dump(2) + "\n";
+    nlohmann::ordered_json all = nlohmann::ordered_json::array();
+    for (const Report& r : reports) all.push_back(reportJson(r));
+    return nlohmann::ordered_json{{"submissions", all}}.dump(2) + "\n";
+}
+
+std::string toHtml(const std::vector<Report>& reports) {
+    std::string h = std::string("<!DOCTYPE html>\n") + HtmlMarker +
+                    "\n<html><head><meta charset=\"utf-8\"><title>pelunk-check</title><style>"
+                    "body{font-family:sans-serif;margin:2em}pre{background:#f6f6f6;padding:.5em;overflow:auto}"
+                    "mark{background:#fc6}table{border-collapse:collapse}td,th{border:1px solid #ccc;padding:.2em .6em;"
+                    "vertical-align:top}.side td{width:50%}.bad{color:#a00}</style></head><body>\n";
+    if (reports.size() > 1) {
+        h += "<h1>The class</h1>\n<table><tr><th>name</th>";
+        for (const TopicCount& t : reports.front().topics) h += "<th>" + t.topic + "</th>";
+        h += "</tr>\n";
+        for (const Report& r : reports) {
+            h += "<tr><td>" + escapeMarkup(r.name) + "</td>";
+            for (const TopicCount& t : r.topics)
+                h += std::string("<td") + (t.failed ? " class=\"bad\"" : "") + ">" + std::to_string(t.passed) + "/" +
+                     std::to_string(t.passed + t.failed + t.decided) + "</td>";
+            h += "</tr>\n";
+        }
+        h += "</table>\n";
+    }
+    for (const Report& r : reports) {
+        h += "<h1>" + escapeMarkup(r.name) + "</h1>\n<p>" + escapeMarkup(r.command) + " against " +
+             escapeMarkup(r.reference) + " (" + std::to_string(r.bits) + "-bit), seed " + std::to_string(r.seed) +
+             ", isolation: " + r.isolation +
+             "</p>\n<table><tr><th>topic</th><th>passed</th><th>failed</th><th>where pelunk decided</th></tr>\n";
+        for (const TopicCount& t : r.topics)
+            h += "<tr><td>" + t.topic + "</td><td>" + std::to_string(t.passed) + "</td><td" +
+                 (t.failed ? " class=\"bad\"" : "") + ">" + std::to_string(t.failed) + "</td><td>" +
+                 std::to_string(t.decided) + "</td></tr>\n";
+        h += "</table>\n";
+        if (r.failures.empty()) h += "<p>No difference.</p>\n";
+        unsigned n = 0;
+        for (const Failure& f : r.failures) {
+            const long mark = firstDifferentLine(f.reference.out, f.other.out);
+            h += "<h2>" + std::to_string(++n) + ". " + escapeMarkup(summary(f)) + "</h2>\n<p>" +
+                 escapeMarkup(f.verdict.detail) + "</p>\n<h3>Program</h3>" + markedPre(f.shrunk.source, -1) +
+                 "<h3>Input</h3>" + markedPre(f.shrunk.input, -1) + "<table class=\"side\"><tr><th>pelunk (" +
+                 statusText(f.reference) + ")</th><th>" + escapeMarkup(r.name) + " (" + statusText(f.other) +
+                 ")</th></tr><tr><td>" + markedPre(f.reference.out, mark) + "</td><td>" + markedPre(f.other.out, mark) +
+                 "</td></tr></table>\n<h3>pelunk --list=source</h3>" + markedPre(f.listing, -1) + "\n";
+        }
+    }
+    return h + "</body></html>\n";
+}
+
+std::string toJunit(const std::vector<Report>& reports) {
+    std::string x = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") + JunitMarker + "\n<testsuites>\n";
+    for (const Report& r : reports) {
+        for (const TopicCount& t : r.topics) {
+            x += "<testsuite name=\"" + escapeMarkup(r.name + "." + t.topic) + "\" tests=\"" +
+                 std::to_string(t.passed + t.failed + t.decided) + "\" failures=\"" + std::to_string(t.failed) +
+                 "\">\n";
+            for (const CaseResult& c : r.cases) {
+                if (c.topic != t.topic) continue;
+                x += "  <testcase classname=\"" + escapeMarkup(r.name + "." + t.topic) + "\" name=\"" +
+                     escapeMarkup(c.name) + "\" time=\"" + std::to_string(c.seconds) + "\"";
+                if (c.verdict.kind == Class::Agree) {
+                    x += "/>\n";
+                } else if (!c.decision.empty() && !r.strict) {
+                    x += "><skipped message=\"" + escapeMarkup("differs where pelunk decided: " + c.decision) +
+                         "\"/></testcase>\n";
+                } else {
+                    x += "><failure type=\"" + std::string(className(c.verdict.kind)) + "\" message=\"" +
+                         escapeMarkup(c.verdict.detail) + "\"/></testcase>\n";
+                }
+            }
+            x += "</testsuite>\n";
+        }
+    }
+    return x + "</testsuites>\n";
+}
+
+void writeClassTable(const std::vector<Report>& reports, std::FILE* out) {
+    if (reports.empty()) return;
+    std::size_t width = 4;
+    for (const Report& r : reports) width = std::max(width, r.name.size());
+    std::fprintf(out, "%-*s", static_cast<int>(width), "name");
+    for (const TopicCount& t : reports.front().topics) std::fprintf(out, " %12s", t.topic.c_str());
+    std::fputc('\n', out);
+    for (const Report& r : reports) {
+        std::fprintf(out, "%-*s", static_cast<int>(width), r.name.c_str());
+        for (const TopicCount& t : r.topics) {
+            const std::string cell = std::to_string(t.passed) + "/" + std::to_string(t.passed + t.failed + t.decided);
+            std::fprintf(out, " %12s", cell.c_str());
+        }
+        std::fputc('\n', out);
+    }
+}
+
+std::string classCsv(const std::vector<Report>& reports) {
+    auto field = [](const std::string& s) {
+        std::string q = "\"";
+        for (const char c : utf8(s)) q += c == '"' ? std::string("\"\"") : std::string(1, c);
+        return q + "\"";
+    };
+    std::string csv = std::string(CsvMarker) + "\nname";
+    if (!reports.empty())
+        for (const TopicCount& t : reports.front().topics) csv += "," + t.topic + " passed," + t.topic + " failed";
+    csv += "\n";
+    for (const Report& r : reports) {
+        csv += field(r.name);
+        for (const TopicCount& t : r.topics) csv += "," + std::to_string(t.passed) + "," + std::to_string(t.failed);
+        csv += "\n";
+    }
+    return csv;
+}
+
+bool writeOwnFile(const std::string& path, const std::string& content, const std::string& marker, std::string& error) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) {
+            error = path + " is not a regular file";
+            return false;
+        }
+        if (st.st_size > 0) {
+            std::ifstream in(path, std::ios::binary);
+            std::string head(512, '\0');
+            in.read(head.data(), static_cast<std::streamsize>(head.size()));
+            head.resize(static_cast<std::size_t>(in.gcount()));
+            if (head.find(marker) == std::string::npos) {
+                error = path + " exists and is not a report of pelunk-check: not overwritten";
+                return false;
+            }
+        }
+    }
+    std::string temp = path + ".XXXXXX";
+    const int fd = mkstemp(temp.data());
+    if (fd < 0) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    std::size_t done = 0;
+    bool ok = true;
+    while (ok && done < content.size()) {
+        const ssize_t n = write(fd, content.data() + done, content.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += static_cast<std::size_t>(n);
+    }
+    const int saved = errno;
+    fchmod(fd, 0644);
+    ok = close(fd) == 0 && ok;
+    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
+        error = "cannot write " + path + ": " + std::strerror(ok ? errno : saved);
+        unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}

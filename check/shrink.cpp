@@ -1,0 +1,141 @@
+// Chunks of halving size are taken out while the difference stays; a candidate already
+// tried is not run again.
+#include "check/shrink.h"
+
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+class Shrinker {
+public:
+    Shrinker(const StillDiffers& test, Budget& limit) : still(test), budget(limit) {}
+
+    void knownToDiffer(const Case& c) { seen.insert({c.source, c.input}); }
+
+    // Whether the candidate is kept: new, and still differing.
+    bool keeps(const Case& candidate) {
+        if (budget.spent()) return false;
+        if (!seen.insert({candidate.source, candidate.input}).second) return false;
+        ++budget.tries;
+        return still(candidate);
+    }
+
+    // Takes chunks out of parts while make(parts) keeps differing; returns whether it did.
+    template <typename Part, typename Make>
+    bool removeChunks(std::vector<Part>& parts, Make make) {
+        bool any = false;
+        for (std::size_t size = parts.size() / 2 > 0 ? parts.size() / 2 : 1; size > 0; size /= 2) {
+            for (std::size_t at = 0; at + size <= parts.size() && !budget.spent();) {
+                std::vector<Part> fewer(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(at));
+                fewer.insert(fewer.end(), parts.begin() + static_cast<std::ptrdiff_t>(at + size), parts.end());
+                if (keeps(make(fewer))) {
+                    parts = std::move(fewer);
+                    any = true;
+                } else {
+                    at += size;
+                }
+            }
+        }
+        return any;
+    }
+
+    void choices(Case& best) {
+        std::vector<std::uint32_t> seq = best.choices;
+        auto make = [&](const std::vector<std::uint32_t>& s) { return replayedCase(best, s); };
+        for (bool progress = true; progress && !budget.spent();) {
+            progress = false;
+            // Shorter: the shortest prefix that still differs, then chunks out.
+            for (std::size_t length = 1; length < seq.size(); length *= 2) {
+                std::vector<std::uint32_t> prefix(seq.begin(), seq.begin() + static_cast<std::ptrdiff_t>(length));
+                if (keeps(make(prefix))) {
+                    seq = std::move(prefix);
+                    progress = true;
+                    break;
+                }
+            }
+            progress = removeChunks(seq, make) || progress;
+            // Smaller: each choice to 0, else halved.
+            for (std::size_t i = 0; i < seq.size() && !budget.spent(); ++i) {
+                for (std::uint32_t lower : {0U, seq[i] / 2, seq[i] - 1}) {
+                    if (seq[i] == 0 || lower >= seq[i]) continue;
+                    std::vector<std::uint32_t> smaller = seq;
+                    smaller[i] = lower;
+                    if (keeps(make(smaller))) {
+                        seq = std::move(smaller);
+                        progress = true;
+                        break;
+                    }
+                }
+            }
+        }
+        best = make(seq);
+    }
+
+    static std::vector<std::string> lines(const std::string& text) {
+        std::vector<std::string> parts;
+        for (std::size_t at = 0; at < text.size();) {
+            std::size_t end = text.find('\n', at);
+            end = end == std::string::npos ? text.size() : end + 1;
+            parts.push_back(text.substr(at, end - at));
+            at = end;
+        }
+        return parts;
+    }
+
+    static std::string joined(const std::vector<std::string>& parts) {
+        std::string s;
+        for (const std::string& p : parts) s += p;
+        return s;
+    }
+
+    void text(Case& best) {
+        for (bool progress = true; progress && !budget.spent();) {
+            progress = false;
+            auto withSource = [&](const std::vector<std::string>& parts) {
+                Case c = best;
+                c.source = joined(parts);
+                return c;
+            };
+            std::vector<std::string> parts = lines(best.source);
+            if (removeChunks(parts, withSource)) {
+                best.source = joined(parts);
+                progress = true;
+            }
+            parts = splitTokens(best.source);
+            if (removeChunks(parts, withSource)) {
+                best.source = joined(parts);
+                progress = true;
+            }
+            auto withInput = [&](const std::vector<std::string>& words) {
+                Case c = best;
+                c.input = joined(words);
+                return c;
+            };
+            std::vector<std::string> words = splitTokens(best.input);
+            if (removeChunks(words, withInput)) {
+                best.input = joined(words);
+                progress = true;
+            }
+        }
+    }
+
+private:
+    const StillDiffers& still;
+    Budget& budget;
+    std::set<std::pair<std::string, std::string>> seen;
+};
+
+}  // namespace
+
+Case shrinkCase(const Case& failing, const StillDiffers& still, Budget& budget) {
+    Shrinker shrinker(still, budget);
+    Case best = failing;
+    shrinker.knownToDiffer(best);
+    if (best.origin == Origin::Generated && !best.choices.empty()) shrinker.choices(best);
+    best.choices.clear();
+    shrinker.text(best);
+    return best;
+}

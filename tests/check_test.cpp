@@ -1,0 +1,253 @@
+// pelunk-check end to end, its report read back as JSON: pelunk agrees with itself at both
+// widths and across its engines; each translator of tests/check/ (pelunk with one behaviour
+// distorted) is caught in its topic and class, with a small shrunk program that still shows
+// its fault, nothing it started left running and nothing outside its directory written.
+// And the shrinker on its own, on predicates that need no process.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <set>
+#include <string>
+
+#include "check/cases.h"
+#include "check/shrink.h"
+#include "tests/files.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+const std::string Bin = PELUNK_BIN;
+const std::string Scripts = CHECK_SCRIPTS;
+
+struct Checked {
+    int status = -1;
+    json report;
+};
+
+// Runs pelunk-check with words (already quoted for the shell) and its scratch folders under
+// a folder of its own, which must be empty again afterwards.
+Checked check(const std::string& words) {
+    const fs::path scratch = fs::temp_directory_path() / ("check_test." + std::to_string(getpid()));
+    fs::create_directories(scratch);
+    const std::string command = "TMPDIR=" + scratch.string() + " " + PELUNK_CHECK + " --json " + words;
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string out;
+    char buffer[65536];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    const int raw = pclose(pipe);
+    Checked c;
+    c.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    c.report = json::parse(out, nullptr, false);
+    EXPECT_TRUE(fs::is_empty(scratch)) << "runs left behind in " << scratch;
+    fs::remove_all(scratch);
+    return c;
+}
+
+std::size_t lines(const std::string& text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) +
+           (!text.empty() && text.back() != '\n' ? 1 : 0);
+}
+
+TEST(Check, PelunkAgreesWithItself) {
+    struct Row {
+        const char* options;
+        const char* command;
+    };
+    const Row rows[] = {
+        {"", "pelunk"},
+        {"--bits=16", "pelunk16"},
+        {"", "pelunk --engine=interp"},
+        {"--bits=16", "pelunk16 --engine=interp"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.command);
+        const Checked c = check(std::string(row.options) + " --count=40 --seed=11 -- " + Bin + "/" + row.command);
+        ASSERT_FALSE(c.report.is_discarded());
+        EXPECT_EQ(c.status, 0);
+        EXPECT_TRUE(c.report["failures"].empty()) << c.report["failures"].dump(2);
+        EXPECT_EQ(c.report["bits"], std::string(row.options).empty() ? 32 : 16);
+        unsigned passed = 0;
+        for (const json& t : c.report["topics"]) {
+            EXPECT_EQ(t["failed"], 0) << t.dump();
+            passed += t["passed"].get<unsigned>();
+        }
+        EXPECT_GT(passed, 150U);
+    }
+}
+
+TEST(Check, WrongTranslatorsAreCaught) {
+    const fs::path outside = fs::temp_directory_path() / ("check_outside." + std::to_string(getpid()));
+    fs::create_directories(outside);
+    const std::string marks = (outside / "marks").string();
+    struct Row {
+        const char* script;
+        std::string extra;    // after pelunk's path
+        const char* options;  // of pelunk-check
+        const char* topic;
+        const char* kind;   // the class, or "" for no difference
+        const char* shown;  // a text the shrunk program still holds
+    };
+    const Row rows[] = {
+        {"line_off_by_one.sh", "", "--only=diagnostics", "diagnostics", "wrong diagnostic", "."},
+        {"five_decimals.sh", "", "--only=expressions", "expressions", "wrong output", "write"},
+        {"crash_on_downto.sh", "", "--only=for", "for", "crash", "downto"},
+        {"endless_for.sh", "", "--only=for --timeout=0.3 --shrink-time=2", "for", "time-out", "for"},
+        {"flood.sh", "", "--only=write", "write", "output flood", "writeln"},
+        {"reads_more.sh", "", "--only=read", "read", "wrong output", "read"},
+        {"child_left.sh", marks, "--only=write --sandbox=none", "write", "", ""},
+        {"write_outside.sh", outside.string(), "--only=write --sandbox=bwrap", "write", "", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.script);
+        if (std::string(row.script) == "write_outside.sh" &&
+            std::system("/usr/bin/bwrap --ro-bind / / true 2>/dev/null") != 0) {
+            std::printf("bubblewrap does not run here: %s not checked\n", row.script);
+            continue;
+        }
+        const Checked c = check(std::string(row.options) + " --count=0 --shrink-time=3 -- " + Scripts + "/" +
+                                row.script + " " + Bin + "/pelunk " + row.extra);
+        ASSERT_FALSE(c.report.is_discarded());
+        if (std::string(row.kind).empty()) {
+            EXPECT_EQ(c.status, 0);
+            EXPECT_TRUE(c.report["failures"].empty()) << c.report["failures"].dump(2);
+            continue;
+        }
+        EXPECT_EQ(c.status, 1);
+        bool found = false;
+        for (const json& f : c.report["failures"]) {
+            if (f["topic"] != row.topic || f["class"] != row.kind) continue;
+            found = true;
+            const std::string source = f["source"];
+            EXPECT_NE(source.find(row.shown), std::string::npos) << source;
+            EXPECT_LE(lines(source), 8U) << source;
+            EXPECT_NE(f["pelunk"], f["other"]);
+        }
+        EXPECT_TRUE(found) << c.report.dump(2);
+    }
+    // The process the child_left translator started in a session of its own was killed.
+    std::string pids = readFile(marks);
+    std::stringstream list(pids);
+    unsigned count = 0;
+    for (pid_t pid; list >> pid; ++count) EXPECT_NE(kill(pid, 0), 0) << "process " << pid << " still runs";
+    EXPECT_GT(count, 0U);
+    EXPECT_FALSE(fs::exists(outside / "escaped"));
+    fs::remove_all(outside);
+}
+
+TEST(Check, UsageErrorsAndRefusedFiles) {
+    const fs::path dir = fs::temp_directory_path() / ("check_files." + std::to_string(getpid()));
+    fs::create_directories(dir);
+    writeFile(dir / "notes.html", "my notes\n");
+    const std::string self = Bin + "/pelunk";
+    for (const std::string& words :
+         {std::string(""), std::string("--bogus -- ") + self, std::string("--only=nothing -- ") + self,
+          std::string("--count=x -- ") + self, "--report=" + (dir / "notes.html").string() + " --count=1 -- " + self}) {
+        SCOPED_TRACE(words);
+        EXPECT_EQ(check(words).status, 2);
+    }
+    EXPECT_EQ(readFile(dir / "notes.html"), "my notes\n");
+    // Its own report it replaces; a folder it cannot write into is an error.
+    const std::string page = (dir / "report.html").string();
+    EXPECT_EQ(check("--report=" + page + " --only=if --count=0 -- " + self).status, 0);
+    EXPECT_EQ(check("--report=" + page + " --only=if --count=0 -- " + self).status, 0);
+    EXPECT_NE(readFile(page).find("<!DOCTYPE html>"), std::string::npos);
+    EXPECT_EQ(check("--junit=/proc/nowhere.xml --only=if --count=0 -- " + self).status, 2);
+    fs::remove_all(dir);
+}
+
+// A class: one report per submission, and the table of names by topics beside the page.
+TEST(Check, AClassAtAGlance) {
+    const fs::path dir = fs::temp_directory_path() / ("check_class." + std::to_string(getpid()));
+    fs::create_directories(dir);
+    writeFile(dir / "class.txt",
+              "# name command\nada " + Bin + "/pelunk\n\nbob " + Scripts + "/five_decimals.sh " + Bin + "/pelunk\n");
+    const Checked c = check("--class=" + (dir / "class.txt").string() + " --report=" + (dir / "class.html").string() +
+                            " --only=expressions --count=0 --jobs=4");
+    EXPECT_EQ(c.status, 1);
+    ASSERT_EQ(c.report["submissions"].size(), 2U);
+    EXPECT_EQ(c.report["submissions"][0]["name"], "ada");
+    EXPECT_TRUE(c.report["submissions"][0]["failures"].empty());
+    EXPECT_EQ(c.report["submissions"][1]["name"], "bob");
+    EXPECT_FALSE(c.report["submissions"][1]["failures"].empty());
+    const std::string csv = readFile(dir / "class.csv");
+    EXPECT_NE(csv.find("\n\"ada\","), std::string::npos) << csv;
+    EXPECT_NE(csv.find("\n\"bob\","), std::string::npos) << csv;
+    fs::remove_all(dir);
+}
+
+// A translator that differs only where pelunk decided (CR LF line ends) is reported apart, and
+// fails only with --strict.
+TEST(Check, WherePelunkDecidedIsApart) {
+    const fs::path corpus = fs::temp_directory_path() / ("check_corpus." + std::to_string(getpid()));
+    fs::create_directories(corpus / "scanner");
+    fs::create_directories(corpus / "write");
+    writeFile(corpus / "scanner" / "crlf.pas", "var a: integer;\r\nbegin\r\n  writeln(a)\r\nend.\r\n");
+    writeFile(corpus / "write" / "plain.pas", "begin\n  writeln(1)\nend.\n");
+    const std::string words =
+        "--corpus=" + corpus.string() + " --count=0 -- " + Scripts + "/crlf_unexpected.sh " + Bin + "/pelunk";
+    const Checked lenient = check(words);
+    EXPECT_EQ(lenient.status, 0);
+    ASSERT_EQ(lenient.report["failures"].size(), 1U);
+    EXPECT_EQ(lenient.report["failures"][0]["decision"], "CR LF line ends");
+    EXPECT_EQ(lenient.report["failures"][0]["counted"], false);
+    EXPECT_EQ(lenient.report["topics"][0]["decided"], 1);
+    EXPECT_EQ(lenient.report["topics"][0]["failed"], 0);
+    const Checked strict = check("--strict " + words);
+    EXPECT_EQ(strict.status, 1);
+    EXPECT_EQ(strict.report["topics"][0]["failed"], 1);
+    fs::remove_all(corpus);
+}
+
+// A case that differs when its source holds every one of the words.
+StillDiffers holding(std::vector<std::string> words, std::set<std::string>* said = nullptr) {
+    return [words, said](const Case& c) {
+        for (const std::string& w : words)
+            if (c.source.find(w) == std::string::npos) return false;
+        if (said) said->insert(c.source);
+        return true;
+    };
+}
+
+TEST(Shrinker, PlantedDifferenceShrinksToAFewLines) {
+    unsigned planted = 0;
+    for (unsigned n = 0; n < 40; ++n) {
+        const Case c = generatedCase(5, n);
+        if (c.source.find("downto") == std::string::npos || c.source.find("writeln") == std::string::npos) continue;
+        SCOPED_TRACE(c.source);
+        ++planted;
+        Budget budget{std::chrono::steady_clock::now() + std::chrono::seconds(20)};
+        std::set<std::string> said;
+        const Case small = shrinkCase(c, holding({"downto", "writeln"}, &said), budget);
+        EXPECT_TRUE(small.source == c.source || said.count(small.source)) << small.source;
+        EXPECT_LE(lines(small.source), 2U) << small.source;
+        EXPECT_LE(small.source.size(), 20U) << small.source;
+    }
+    EXPECT_GT(planted, 3U);
+}
+
+TEST(Shrinker, ReportsOnlyCandidatesThatDiffer) {
+    // A difference that comes and goes: what is kept is always one that was seen to differ.
+    for (unsigned n = 0; n < 20; ++n) {
+        const Case c = generatedCase(9, n);
+        std::mt19937 random(n);
+        std::set<std::string> said;
+        const StillDiffers flaky = [&](const Case& candidate) {
+            if (random() % 3 != 0) return false;
+            said.insert(candidate.source + '\0' + candidate.input);
+            return true;
+        };
+        Budget budget{std::chrono::steady_clock::now() + std::chrono::seconds(5)};
+        const Case small = shrinkCase(c, flaky, budget);
+        const bool same = small.source == c.source && small.input == c.input;
+        EXPECT_TRUE(same || said.count(small.source + '\0' + small.input));
+    }
+}
+
+}  // namespace
