@@ -41,9 +41,9 @@ RunResult runCase(const std::vector<std::string>& command, const std::string& so
 bool prepareRuns(std::string& error);
 void finishRuns();
 
-// pelunk-check started as the keeper of one run (by runCase): its arguments are KeeperFlag,
-// the working directory, the limits, then the command line.
-inline constexpr const char* KeeperFlag = "--keeper-of-one-run";
+// pelunk-check started as the keeper of one thread's runs (by runCase): its arguments are
+// KeeperFlag and the limit on processes; fd 3 is its socket.
+inline constexpr const char* KeeperFlag = "--keeper-of-runs";
 int keeperMain(int argc, char** argv);
 
 // Whether bubblewrap runs here (it needs user namespaces, which a container may deny).
