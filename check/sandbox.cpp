@@ -15,12 +15,12 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <dirent.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -35,7 +35,6 @@ namespace {
 std::string scratch;  // this pelunk-check's folder for working directories and inputs
 std::string self;     // this program, which is also the keeper of every run
 rlim_t processLimit = RLIM_INFINITY;
-std::atomic<unsigned> nextCase{0};
 
 bool writeAll(int fd, const std::string& text) {
     std::size_t done = 0;
@@ -353,6 +352,50 @@ struct Keeper {
 
 thread_local Keeper keeper;
 
+// The working directory of this thread's runs: made once, emptied after each run, so that
+// every run finds it holding only its own prog.pas; made afresh when a run left it in a
+// state that cannot be emptied simply.
+struct Workplace {
+    std::string dir;
+    Workplace() = default;
+    Workplace(const Workplace&) = delete;
+    Workplace& operator=(const Workplace&) = delete;
+    ~Workplace() {
+        if (!dir.empty()) removeTree(dir);
+    }
+    bool ready(const std::string& source) {
+        if (dir.empty()) {
+            std::string name = scratch + "/run.XXXXXX";
+            if (mkdtemp(name.data()) == nullptr) return false;
+            dir = name;
+        }
+        return writeFile(dir + "/prog.pas", source);
+    }
+    // Empties it: only prog.pas, a plain file of one link, is taken out by name; anything
+    // else there makes a new directory.
+    void empty() {
+        bool plain = false;
+        DIR* d = opendir(dir.c_str());
+        if (d != nullptr) {
+            plain = true;
+            while (const dirent* entry = readdir(d)) {
+                const std::string_view name = entry->d_name;
+                if (name == "." || name == "..") continue;
+                struct stat st {};
+                plain = plain && name == "prog.pas" && fstatat(dirfd(d), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                        S_ISREG(st.st_mode) && st.st_nlink == 1 && unlinkat(dirfd(d), entry->d_name, 0) == 0;
+            }
+            closedir(d);
+        }
+        if (!plain) {
+            removeTree(dir);
+            dir.clear();
+        }
+    }
+};
+
+thread_local Workplace workplace;
+
 double since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -400,17 +443,15 @@ bool bwrapWorks() {
 RunResult runCase(const std::vector<std::string>& command, const std::string& source, const std::string& input,
                   const Limits& limits) {
     RunResult r;
-    const unsigned number = nextCase++;
-    const std::string dir = scratch + "/case" + std::to_string(number);
     int in = memfd_create("input", MFD_CLOEXEC);
-    if (in < 0 || !writeAll(in, input) || lseek(in, 0, SEEK_SET) != 0 || mkdir(dir.c_str(), 0700) != 0 ||
-        !writeFile(dir + "/prog.pas", source)) {
+    if (in < 0 || !writeAll(in, input) || lseek(in, 0, SEEK_SET) != 0 || !workplace.ready(source)) {
         r.failed = true;
-        r.err = "pelunk-check: cannot prepare " + dir + ": " + std::strerror(errno);
+        r.err = "pelunk-check: cannot prepare a working directory in " + scratch + ": " + std::strerror(errno);
         closeFd(in);
-        removeTree(dir);
+        if (!workplace.dir.empty()) workplace.empty();
         return r;
     }
+    const std::string& dir = workplace.dir;
     const Exec e = commandLine(command, dir, limits.sandbox);
     Pipe out;
     Pipe err;
@@ -551,6 +592,6 @@ RunResult runCase(const std::vector<std::string>& command, const std::string& so
         r.failed = true;
         r.err += "pelunk-check: the run ended without a status\n";
     }
-    removeTree(dir);
+    workplace.empty();
     return r;
 }

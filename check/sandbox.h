@@ -1,5 +1,6 @@
 // One run of a translator on one case, as the untrusted program it may be: `COMMAND [ARG]...
-// prog.pas` in a fresh, empty working directory holding prog.pas, its input on standard
+// prog.pas` in a working directory holding only prog.pas (one for each thread, emptied after
+// every run), its input on standard
 // input (then end of file), a small fixed environment, limits on wall time, CPU time,
 // memory, file size and output, its own process group, and nothing it started left running
 // afterwards. With Sandbox::Bwrap it also runs under bubblewrap: no network, and every file
