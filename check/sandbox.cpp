@@ -261,7 +261,9 @@ void keepOne(int socket, const char* data, std::size_t size, const int (&fds)[3]
             limits.seconds = q.seconds;
             limits.memoryMiB = q.memoryMiB;
             limits.fileMiB = q.fileMiB;
-            child = fork();
+            // vfork: the keeper waits, sharing its memory, until the command is exec'd; runCommand
+            // only makes system calls and touches nothing of the keeper's.
+            child = vfork();  // NOLINT(clang-analyzer-security.insecureAPI.vfork)
             if (child == 0) {
                 dup2(fds[0], 0);
                 dup2(fds[1], 1);
