@@ -314,15 +314,16 @@ struct Checker {
         return l;
     }
     RunResult runReference(const Case& c) const { return runCase(reference, c.source, c.input, referenceLimits); }
-    // The decisions pelunk's run of the case relied on: the run once more, with its events
-    // (only for the cases that need them, since the events cost time).
-    std::string decisionsFor(const Case& c) const {
+    // pelunk's run of the case with its events on standard error, and the decisions that
+    // run relied on (only for the cases that need them, since the events cost time).
+    RunResult runWatched(const Case& c) const {
         std::vector<std::string> watched = reference;
         watched.insert(watched.begin() + 1, {"--events=-", "--max-events=0"});
         Limits l = referenceLimits;
         l.errorKept = std::size_t{1} << 26;
-        return decisionsOf(runCase(watched, c.source, c.input, l));
+        return runCase(watched, c.source, c.input, l);
     }
+    std::string decisionsFor(const Case& c) const { return decisionsOf(runWatched(c)); }
 
     // The verdict on a case, pelunk's run given.
     Verdict judge(const Submission& s, const Case& c, const RunResult& ref, RunResult& other) const {
@@ -521,11 +522,13 @@ int main(int argc, char** argv) {
             budget.deadline = std::chrono::steady_clock::now() +
                               std::chrono::milliseconds(static_cast<long>(settings.shrinkSeconds * 1000));
             std::string relied = f.decision;
+            // One run of pelunk for each candidate: its events go to standard error, which is
+            // never compared, and leave its output and status as they are.
             const StillDiffers still = [&](const Case& c) {
-                const RunResult ref = checker.runReference(c);
-                if (!usable(ref)) return false;
+                const RunResult ref = checker.runWatched(c);
+                if (!usable(ref) || decisionsOf(ref) != relied) return false;
                 RunResult other;
-                return checker.judge(s, c, ref, other).kind == f.verdict.kind && checker.decisionsFor(c) == relied;
+                return checker.judge(s, c, ref, other).kind == f.verdict.kind;
             };
             Case from = cases[job.at];
             const std::string firstDecision = f.decision;
