@@ -85,6 +85,10 @@ void killEveryChild() {
     char path[64];
     std::snprintf(path, sizeof path, "/proc/%d/task/%d/children", getpid(), getpid());
     for (;;) {
+        int status = 0;
+        const pid_t gone = waitpid(-1, &status, WNOHANG);
+        if (gone < 0 && errno == ECHILD) return;  // no child, and so no orphan: the common end
+        if (gone > 0) continue;
         const int fd = open(path, O_RDONLY | O_CLOEXEC);
         if (fd >= 0) {
             char list[4096];
@@ -101,7 +105,6 @@ void killEveryChild() {
                 }
             }
         }
-        int status = 0;
         if (waitpid(-1, &status, 0) < 0 && errno == ECHILD) return;
     }
 }
@@ -374,8 +377,10 @@ struct Workplace {
         return writeFile(dir + "/prog.pas", source);
     }
     // Empties it: only prog.pas, a plain file of one link, is taken out by name; anything
-    // else there makes a new directory.
-    void empty() {
+    // else there makes a new directory. After pelunk itself (trusted), prog.pas is all
+    // there is.
+    void empty(bool trusted) {
+        if (trusted && unlink((dir + "/prog.pas").c_str()) == 0) return;
         bool plain = false;
         DIR* d = opendir(dir.c_str());
         if (d != nullptr) {
@@ -450,7 +455,7 @@ RunResult runCase(const std::vector<std::string>& command, const std::string& so
         r.failed = true;
         r.err = "pelunk-check: cannot prepare a working directory in " + scratch + ": " + std::strerror(errno);
         closeFd(in);
-        if (!workplace.dir.empty()) workplace.empty();
+        if (!workplace.dir.empty()) workplace.empty(false);
         return r;
     }
     const std::string& dir = workplace.dir;
@@ -594,6 +599,6 @@ RunResult runCase(const std::vector<std::string>& command, const std::string& so
         r.failed = true;
         r.err += "pelunk-check: the run ended without a status\n";
     }
-    workplace.empty();
+    workplace.empty(limits.trusted);
     return r;
 }
