@@ -8,15 +8,15 @@
 // output up to its cap) and kills the group when the wall time is up or the output overflows.
 #include "check/sandbox.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <dirent.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -264,15 +264,18 @@ void keepOne(int socket, const char* data, std::size_t size, const int (&fds)[3]
             limits.seconds = q.seconds;
             limits.memoryMiB = q.memoryMiB;
             limits.fileMiB = q.fileMiB;
-            // vfork: the keeper waits, sharing its memory, until the command is exec'd; runCommand
-            // only makes system calls and touches nothing of the keeper's.
-            child = vfork();  // NOLINT(clang-analyzer-security.insecureAPI.vfork)
+            // vfork: the keeper waits, sharing its memory, until the command is exec'd; the
+            // child only makes system calls, writes nothing of the keeper's and never returns
+            // from here. A fork would copy the keeper's page tables for every run.
+            // NOLINTBEGIN(clang-analyzer-security.insecureAPI.vfork,clang-analyzer-unix.Vfork)
+            child = vfork();
             if (child == 0) {
                 dup2(fds[0], 0);
                 dup2(fds[1], 1);
                 dup2(fds[2], 2);
                 runCommand(e, dir, limits);
             }
+            // NOLINTEND(clang-analyzer-security.insecureAPI.vfork,clang-analyzer-unix.Vfork)
         }
     }
     for (const int fd : fds) close(fd);
@@ -313,8 +316,8 @@ void keepOne(int socket, const char* data, std::size_t size, const int (&fds)[3]
             count = std::min<std::size_t>(3, (h->cmsg_len - CMSG_LEN(0)) / sizeof(int));
             std::memcpy(fds, CMSG_DATA(h), count * sizeof(int));
         }
-        keepOne(socket, data.data(), count == 3 && (message.msg_flags & MSG_TRUNC) == 0 ? static_cast<std::size_t>(n) : 0,
-                fds);
+        keepOne(socket, data.data(),
+                count == 3 && (message.msg_flags & MSG_TRUNC) == 0 ? static_cast<std::size_t>(n) : 0, fds);
     }
 }
 
@@ -389,8 +392,9 @@ struct Workplace {
                 const std::string_view name = entry->d_name;
                 if (name == "." || name == "..") continue;
                 struct stat st {};
-                plain = plain && name == "prog.pas" && fstatat(dirfd(d), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                        S_ISREG(st.st_mode) && st.st_nlink == 1 && unlinkat(dirfd(d), entry->d_name, 0) == 0;
+                plain = plain && name == "prog.pas" &&
+                        fstatat(dirfd(d), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+                        st.st_nlink == 1 && unlinkat(dirfd(d), entry->d_name, 0) == 0;
             }
             closedir(d);
         }
@@ -530,7 +534,6 @@ RunResult runCase(const std::vector<std::string>& command, const std::string& so
             // gets a new one.
             kill(started, SIGKILL);
             if (control >= 0) keeper.stop();
-            control = -1;
             break;
         }
         const double left = killed ? 0.05 : limits.seconds - elapsed + 0.001;
