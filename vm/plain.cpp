@@ -169,8 +169,16 @@ void RunPlain() {
     ResumePlain(0);
 }
 
-void ResumePlain(PlatInt from) {
+namespace {
+
+// In slices (Sliced), a slice of the plain loop executes SliceSteps instructions.
+constexpr int SliceSteps = 1 << 20;
+
+// Runs from instruction `from` to the STOP (true) or, in slices, to the end of the slice
+// (false, `from` then where the next one goes on).
+bool runSlice(PlatInt& from) {
     PlatInt pc = from;  // local copy of ic, kept in a register
+    [[maybe_unused]] int stepsLeft = SliceSteps;
     for (;;) {
         const PlatInt at = pc;
         if (recorder != nullptr) Executing = at;
@@ -196,11 +204,32 @@ void ResumePlain(PlatInt from) {
         case STOP:
             if (recorder != nullptr) recorder->step(at, -1);
             ic = pc;
-            return;
+            return true;
         case CP: push(top()); break;
         case DEL: pop(); break;
         case TCF: push(realCell(instr.opd.hodn.real)); break;
         }
         if (recorder != nullptr) recorder->step(at, wrote);
+        if constexpr (Sliced) {
+            if (--stepsLeft == 0) {
+                from = pc;
+                return false;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void ResumePlain(PlatInt from) {
+    PlatInt pc = from;
+    if constexpr (Sliced) {
+        // Each slice a call of its own, through a pointer the optimiser cannot see through,
+        // so that no inlining makes the slices one loop again.
+        static bool (*volatile slice)(PlatInt&) = runSlice;
+        while (!slice(pc)) {
+        }
+    } else {
+        runSlice(pc);
     }
 }

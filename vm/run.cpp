@@ -28,7 +28,11 @@ void Run() {
 #endif
     // The fuzz build counts steps in the fast path too, a group at a time; the group it
     // cannot pay for runs in the plain loop, from a stack z that is exactly the plain loop's.
-    if (const FastOp* rest = RunDecoded()) {
+    // Under WebAssembly the fast path runs in slices, a call each (Sliced, vm/machine.h).
+    const FastOp* rest = RunDecoded(ops);
+    if constexpr (Sliced)
+        while (rest != nullptr && SliceOver) rest = RunDecoded(rest);
+    if (rest != nullptr) {
         v = static_cast<PlatInt>(rest->depth - 1);
         ResumePlain(rest->origin);
     }

@@ -510,7 +510,10 @@ bool decode() {
             live = hasFrame[i];
             if (live) enterLabel(i);
         }
-        if (!live) continue;
+        if (!live) {  // nothing reaches the slots before the next jump target
+            while (i + 1 < CodeSize && !isTarget[i + 1]) ++i;
+            continue;
+        }
         if (pendingOrigin < 0 && allSynced()) {
             pendingOrigin = i;
             pendingDepth = depth;

@@ -5,6 +5,7 @@
 //
 // STEP_CHECK() runs before every dispatch: nothing, or where the fast path counts steps
 // (Recoverable, report/report.h) the payment of the group that starts at op (vm/fast/runner.cpp).
+// SLICE_CHECK() runs after every jump: nothing, or in slices (Sliced) the end of the slice.
 #pragma once
 
 #if defined(__GNUC__) && !defined(PELUNK_FAST_SWITCH)
@@ -20,10 +21,11 @@
         ++op;       \
         DISPATCH(); \
     } while (0)
-#define JUMP_TO(t)  \
-    do {            \
-        op = (t);   \
-        DISPATCH(); \
+#define JUMP_TO(t)     \
+    do {               \
+        op = (t);      \
+        SLICE_CHECK(); \
+        DISPATCH();    \
     } while (0)
 // The loop head: every operation learns its handler's address, then the first one runs.
 #define DISPATCH_BEGIN()                                                            \
@@ -42,10 +44,11 @@
         ++op;     \
         continue; \
     }
-#define JUMP_TO(t) \
-    {              \
-        op = (t);  \
-        continue;  \
+#define JUMP_TO(t)     \
+    {                  \
+        op = (t);      \
+        SLICE_CHECK(); \
+        continue;      \
     }
 #define DISPATCH_BEGIN() \
     for (;;) {           \

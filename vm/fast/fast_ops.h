@@ -121,7 +121,13 @@ inline constexpr int FastSize = 2 * CodeSize + 2;
 extern FastOp ops[FastSize];
 extern int opCount;
 
-// Runs the decoded operations from the first. Returns null after the STOP; where the fast
-// path counts steps (Recoverable, report/report.h), the operation opening the group that
-// the steps left cannot pay for, with nothing of that group run and every output written.
-const FastOp* RunDecoded();
+// Runs the decoded operations from `from` (ops, or where the last slice ended). Returns
+// null after the STOP; where the fast path counts steps (Recoverable, report/report.h), the
+// operation opening the group that the steps left cannot pay for, with nothing of that
+// group run and every output written; in slices (Sliced), the operation that the slice's
+// last jump reached, with SliceOver set, for the next call to go on from.
+const FastOp* RunDecoded(const FastOp* from);
+
+// In slices (Sliced, vm/machine.h), a slice of the fast path takes SliceJumps jumps.
+inline constexpr int SliceJumps = 1 << 16;
+extern bool SliceOver;  // the last call of RunDecoded ended with its slice

@@ -165,8 +165,21 @@ void writeText(PlatInt slot) {
 #pragma GCC diagnostic ignored "-Wpedantic"  // labels as values
 #endif
 
-const FastOp* RunDecoded() {
-    const FastOp* op = ops;
+// In slices (Sliced): a slice ends at its last jump; the next call goes on from the
+// operation that jump reached, with every cell in memory as the run left it.
+bool SliceOver = false;
+#define SLICE_CHECK()           \
+    if constexpr (Sliced) {     \
+        if (--jumpsLeft == 0) { \
+            SliceOver = true;   \
+            return op;          \
+        }                       \
+    }
+
+const FastOp* RunDecoded(const FastOp* from) {
+    const FastOp* op = from;
+    [[maybe_unused]] int jumpsLeft = SliceJumps;
+    if constexpr (Sliced) SliceOver = false;
     DISPATCH_BEGIN()
     HANDLER(Copy) {
         *op->dst = *op->a;

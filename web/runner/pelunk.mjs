@@ -14,12 +14,11 @@
 // with status 0 where the native program says "Chyba pri zapisu vystupu" and ends with 1.
 import { createRequire } from "node:module";
 import { isatty } from "node:tty";
-import v8 from "node:v8";
 
-// The whole run is one call of main: V8 would keep it in its baseline code (it moves a
-// function to optimised code only on its next call), so each function is optimised when it
-// is first called.
-v8.setFlagsFromString("--no-liftoff --wasm-lazy-compilation");
+// V8 runs each function first in its baseline code and optimises what runs long, from the
+// function's next call on; the machine's loops come back to their caller every so often
+// (Sliced, vm/machine.h), so a long run reaches optimised code while a short one never
+// waits for the optimising compiler.
 
 const require = createRequire(import.meta.url);
 
