@@ -82,7 +82,7 @@ void usage() {
         "      --corpus=DIR       the corpus (default: the one installed with pelunk-check)\n"
         "      --timeout=SECONDS  wall time of one run (default: 20 times pelunk's, at least 2)\n"
         "      --max-output=BYTES output kept of one run; more is a flood (default 1048576)\n"
-        "      --memory=MIB       address space of one run (default 2048)\n"
+        "      --memory=MIB       data memory of one run (default 2048; 0: no limit)\n"
         "      --sandbox=HOW      'bwrap': under bubblewrap, no network, files read-only but the\n"
         "                         working directory; 'none'; 'auto' (default): bwrap where it works\n"
         "      --jobs=N           runs at once (default: the machine's cores)\n"
@@ -252,7 +252,7 @@ Settings parse(int argc, char** argv) {
         s.submissions.push_back({joinedWords(command), command});
     }
     if (s.jobs == 0) s.jobs = std::max(1U, std::thread::hardware_concurrency());
-    if (s.maxOutput == 0 || s.memory == 0) usageError("--max-output and --memory must be above 0");
+    if (s.maxOutput == 0) usageError("--max-output must be above 0");
     return s;
 }
 

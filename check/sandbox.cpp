@@ -191,7 +191,9 @@ void setLimit(int resource, rlim_t value) {
     signal(SIGPIPE, SIG_DFL);
     const auto cpu = static_cast<rlim_t>(limits.seconds) + 2;
     setLimit(RLIMIT_CPU, cpu);
-    setLimit(RLIMIT_AS, static_cast<rlim_t>(limits.memoryMiB) << 20);
+    // The data memory, not the address space: a Java virtual machine or a sanitized build
+    // reserves far more address space than it uses.
+    if (limits.memoryMiB > 0) setLimit(RLIMIT_DATA, static_cast<rlim_t>(limits.memoryMiB) << 20);
     setLimit(RLIMIT_FSIZE, static_cast<rlim_t>(limits.fileMiB) << 20);
     setLimit(RLIMIT_CORE, 0);
     if (processLimit != RLIM_INFINITY) setLimit(RLIMIT_NPROC, processLimit);

@@ -14,7 +14,7 @@ enum class Sandbox { None, Bwrap };
 struct Limits {
     double seconds = 10;           // wall time
     std::size_t output = 1 << 20;  // bytes of standard output kept; more is a flood
-    std::size_t memoryMiB = 2048;  // address space
+    std::size_t memoryMiB = 2048;  // data memory (RLIMIT_DATA); 0: no limit
     std::size_t fileMiB = 16;      // the size of any file it writes
     std::size_t errorKept = 8192;  // bytes of standard error kept
     Sandbox sandbox = Sandbox::None;
