@@ -28,7 +28,7 @@ seconds() { /usr/bin/time -f %e "$@" 2>&1 >/dev/null | tail -1; }
 pair() {
     name=$1; a=$2; b=$3
     : > "$tmp/pairs"
-    for r in $(seq "$runs"); do echo "$(seconds sh -c "$a" || true) $(seconds sh -c "$b" || true)" >> "$tmp/pairs"; done
+    for _ in $(seq "$runs"); do echo "$(seconds sh -c "$a" || true) $(seconds sh -c "$b" || true)" >> "$tmp/pairs"; done
     python3 - "$tmp/pairs" "$name" <<'PY'
 import statistics, sys
 pairs = [tuple(map(float, l.split())) for l in open(sys.argv[1])]

@@ -108,6 +108,7 @@ TEST(Check, WrongTranslatorsAreCaught) {
         {"flood.sh", "", "--only=write", "write", "output flood", "writeln"},
         {"reads_more.sh", "", "--only=read", "read", "wrong output", "read"},
         {"child_left.sh", marks, "--only=write --sandbox=none", "write", "", ""},
+        {"litters.sh", "", "--only=write --sandbox=none --jobs=1", "write", "", ""},
         {"write_outside.sh", outside.string(), "--only=write --sandbox=bwrap", "write", "", ""},
     };
     for (const Row& row : rows) {
