@@ -82,7 +82,7 @@ void usage() {
         "      --corpus=DIR       the corpus (default: the one installed with pelunk-check)\n"
         "      --timeout=SECONDS  wall time of one run (default: 20 times pelunk's, at least 2)\n"
         "      --max-output=BYTES output kept of one run; more is a flood (default 1048576)\n"
-        "      --memory=MIB       address space of one run (default 2048)\n"
+        "      --memory=MIB       data memory of one run (default 2048; 0: no limit)\n"
         "      --sandbox=HOW      'bwrap': under bubblewrap, no network, files read-only but the\n"
         "                         working directory; 'none'; 'auto' (default): bwrap where it works\n"
         "      --jobs=N           runs at once (default: the machine's cores)\n"
@@ -252,7 +252,7 @@ Settings parse(int argc, char** argv) {
         s.submissions.push_back({joinedWords(command), command});
     }
     if (s.jobs == 0) s.jobs = std::max(1U, std::thread::hardware_concurrency());
-    if (s.maxOutput == 0 || s.memory == 0) usageError("--max-output and --memory must be above 0");
+    if (s.maxOutput == 0) usageError("--max-output must be above 0");
     return s;
 }
 
@@ -314,15 +314,16 @@ struct Checker {
         return l;
     }
     RunResult runReference(const Case& c) const { return runCase(reference, c.source, c.input, referenceLimits); }
-    // The decisions pelunk's run of the case relied on: the run once more, with its events
-    // (only for the cases that need them, since the events cost time).
-    std::string decisionsFor(const Case& c) const {
+    // pelunk's run of the case with its events on standard error, and the decisions that
+    // run relied on (only for the cases that need them, since the events cost time).
+    RunResult runWatched(const Case& c) const {
         std::vector<std::string> watched = reference;
         watched.insert(watched.begin() + 1, {"--events=-", "--max-events=0"});
         Limits l = referenceLimits;
         l.errorKept = std::size_t{1} << 26;
-        return decisionsOf(runCase(watched, c.source, c.input, l));
+        return runCase(watched, c.source, c.input, l);
     }
+    std::string decisionsFor(const Case& c) const { return decisionsOf(runWatched(c)); }
 
     // The verdict on a case, pelunk's run given.
     Verdict judge(const Submission& s, const Case& c, const RunResult& ref, RunResult& other) const {
@@ -521,11 +522,13 @@ int main(int argc, char** argv) {
             budget.deadline = std::chrono::steady_clock::now() +
                               std::chrono::milliseconds(static_cast<long>(settings.shrinkSeconds * 1000));
             std::string relied = f.decision;
+            // One run of pelunk for each candidate: its events go to standard error, which is
+            // never compared, and leave its output and status as they are.
             const StillDiffers still = [&](const Case& c) {
-                const RunResult ref = checker.runReference(c);
-                if (!usable(ref)) return false;
+                const RunResult ref = checker.runWatched(c);
+                if (!usable(ref) || decisionsOf(ref) != relied) return false;
                 RunResult other;
-                return checker.judge(s, c, ref, other).kind == f.verdict.kind && checker.decisionsFor(c) == relied;
+                return checker.judge(s, c, ref, other).kind == f.verdict.kind;
             };
             Case from = cases[job.at];
             const std::string firstDecision = f.decision;

@@ -1,22 +1,26 @@
-// Each run goes through a keeper: a child of pelunk-check that becomes the subreaper of
-// everything the run starts, starts the command in a process group of its own, waits for it,
-// then kills the group and every process that was handed to it as an orphan, until it has no
-// child left. Only then does it end, so standard output and error reach end of file once
-// nothing of the run is left. pelunk-check reads both as they come (the output up to its
-// cap) and kills the group when the wall time is up or the output overflows.
+// Each run of a submission goes through a keeper: a child of pelunk-check, one for each thread
+// that runs cases, started once and kept for all the runs of that thread. It is the subreaper
+// of everything a run starts. For each run it gets the command, the limits and the run's
+// input, output and error over a socket, forks the command into a process group of its own,
+// tells pelunk-check the group, waits for the command, then kills the group and every process
+// handed to it as an orphan, until it has no child left; only then does it send the status,
+// so nothing of a run outlives it. pelunk-check reads output and error as they come (the
+// output up to its cap) and kills the group when the wall time is up or the output overflows.
 #include "check/sandbox.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -31,7 +35,6 @@ namespace {
 std::string scratch;  // this pelunk-check's folder for working directories and inputs
 std::string self;     // this program, which is also the keeper of every run
 rlim_t processLimit = RLIM_INFINITY;
-std::atomic<unsigned> nextCase{0};
 
 bool writeAll(int fd, const std::string& text) {
     std::size_t done = 0;
@@ -82,6 +85,10 @@ void killEveryChild() {
     char path[64];
     std::snprintf(path, sizeof path, "/proc/%d/task/%d/children", getpid(), getpid());
     for (;;) {
+        int status = 0;
+        const pid_t gone = waitpid(-1, &status, WNOHANG);
+        if (gone < 0 && errno == ECHILD) return;  // no child, and so no orphan: the common end
+        if (gone > 0) continue;
         const int fd = open(path, O_RDONLY | O_CLOEXEC);
         if (fd >= 0) {
             char list[4096];
@@ -98,7 +105,6 @@ void killEveryChild() {
                 }
             }
         }
-        int status = 0;
         if (waitpid(-1, &status, 0) < 0 && errno == ECHILD) return;
     }
 }
@@ -185,7 +191,9 @@ void setLimit(int resource, rlim_t value) {
     signal(SIGPIPE, SIG_DFL);
     const auto cpu = static_cast<rlim_t>(limits.seconds) + 2;
     setLimit(RLIMIT_CPU, cpu);
-    setLimit(RLIMIT_AS, static_cast<rlim_t>(limits.memoryMiB) << 20);
+    // The data memory, not the address space: a Java virtual machine or a sanitized build
+    // reserves far more address space than it uses.
+    if (limits.memoryMiB > 0) setLimit(RLIMIT_DATA, static_cast<rlim_t>(limits.memoryMiB) << 20);
     setLimit(RLIMIT_FSIZE, static_cast<rlim_t>(limits.fileMiB) << 20);
     setLimit(RLIMIT_CORE, 0);
     if (processLimit != RLIM_INFINITY) setLimit(RLIMIT_NPROC, processLimit);
@@ -198,30 +206,208 @@ void setLimit(int resource, rlim_t value) {
     _exit(127);
 }
 
-// The keeper: fds 0, 1, 2 are the run's input, output and error, fd 3 tells pelunk-check
-// the process group, then (after the cleanup) the status.
-[[noreturn]] void keep(const Exec& e, const std::string& dir, const Limits& limits) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    prctl(PR_SET_CHILD_SUBREAPER, 1);
-    const pid_t child = fork();
-    if (child == 0) runCommand(e, dir, limits);
-    int status = 0;
+// What pelunk-check sends the keeper for a run, before the words: the working directory,
+// the command's words and its environment, each ending in a NUL; the run's input, output
+// and error go along as file descriptors.
+struct Request {
+    double seconds;
+    std::uint64_t memoryMiB;
+    std::uint64_t fileMiB;
+    std::uint32_t words;
+    std::uint32_t environment;
+};
+constexpr std::size_t RequestRoom = 1 << 17;  // bytes of one request at most
+
+// Sends text with the file descriptors fds (none when count is 0) as one message.
+bool sendMessage(int socket, const void* data, std::size_t size, const int* fds, std::size_t count) {
+    iovec part{const_cast<void*>(data), size};
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    alignas(cmsghdr) char room[CMSG_SPACE(3 * sizeof(int))] = {};
+    if (count > 0) {
+        message.msg_control = room;
+        message.msg_controllen = CMSG_SPACE(count * sizeof(int));
+        cmsghdr* header = CMSG_FIRSTHDR(&message);
+        header->cmsg_level = SOL_SOCKET;
+        header->cmsg_type = SCM_RIGHTS;
+        header->cmsg_len = CMSG_LEN(count * sizeof(int));
+        std::memcpy(CMSG_DATA(header), fds, count * sizeof(int));
+    }
+    for (;;) {
+        const ssize_t n = sendmsg(socket, &message, MSG_NOSIGNAL);
+        if (n >= 0) return static_cast<std::size_t>(n) == size;
+        if (errno != EINTR) return false;
+    }
+}
+
+// The keeper's side of one run: a request taken apart, the command forked and waited for,
+// everything it left killed and reaped.
+void keepOne(int socket, const char* data, std::size_t size, const int (&fds)[3]) {
+    Request q{};
+    int status = -1;
+    pid_t child = -1;
+    if (size >= sizeof q) {
+        std::memcpy(&q, data, sizeof q);
+        std::vector<std::string> strings;
+        for (std::size_t at = sizeof q; at < size;) {
+            const std::size_t end = std::string_view(data + at, size - at).find('\0');
+            if (end == std::string_view::npos) break;
+            strings.emplace_back(data + at, end);
+            at += end + 1;
+        }
+        if (strings.size() == 1 + std::size_t{q.words} + q.environment && q.words > 0) {
+            Exec e;
+            const std::string dir = strings[0];
+            e.words.assign(strings.begin() + 1, strings.begin() + 1 + q.words);
+            e.environment.assign(strings.begin() + 1 + q.words, strings.end());
+            e.seal();
+            Limits limits;
+            limits.seconds = q.seconds;
+            limits.memoryMiB = q.memoryMiB;
+            limits.fileMiB = q.fileMiB;
+            // vfork: the keeper waits, sharing its memory, until the command is exec'd; the
+            // child only makes system calls, writes nothing of the keeper's and never returns
+            // from here. A fork would copy the keeper's page tables for every run.
+            // NOLINTBEGIN(clang-analyzer-security.insecureAPI.vfork,clang-analyzer-unix.Vfork)
+            child = vfork();
+            if (child == 0) {
+                dup2(fds[0], 0);
+                dup2(fds[1], 1);
+                dup2(fds[2], 2);
+                runCommand(e, dir, limits);
+            }
+            // NOLINTEND(clang-analyzer-security.insecureAPI.vfork,clang-analyzer-unix.Vfork)
+        }
+    }
+    for (const int fd : fds) close(fd);
     if (child > 0) {
         setpgid(child, child);
-        (void)!write(3, &child, sizeof child);
-        close(0);
-        close(1);
-        close(2);
+        sendMessage(socket, &child, sizeof child, nullptr, 0);
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
         kill(-child, SIGKILL);
     } else {
-        status = -1;
+        sendMessage(socket, &child, sizeof child, nullptr, 0);
     }
     killEveryChild();
-    (void)!write(3, &status, sizeof status);
-    _exit(0);
+    sendMessage(socket, &status, sizeof status, nullptr, 0);
 }
+
+// The keeper: fd 3 is its socket to pelunk-check; it ends when pelunk-check closes it.
+[[noreturn]] void keep(int socket) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    if (getppid() == 1) _exit(0);  // pelunk-check ended before the line above
+    std::vector<char> data(RequestRoom);
+    for (;;) {
+        iovec part{data.data(), data.size()};
+        msghdr message{};
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        alignas(cmsghdr) char room[CMSG_SPACE(3 * sizeof(int))] = {};
+        message.msg_control = room;
+        message.msg_controllen = sizeof room;
+        const ssize_t n = recvmsg(socket, &message, MSG_CMSG_CLOEXEC);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) _exit(0);
+        int fds[3] = {-1, -1, -1};
+        std::size_t count = 0;
+        for (cmsghdr* h = CMSG_FIRSTHDR(&message); h != nullptr; h = CMSG_NXTHDR(&message, h)) {
+            if (h->cmsg_level != SOL_SOCKET || h->cmsg_type != SCM_RIGHTS) continue;
+            count = std::min<std::size_t>(3, (h->cmsg_len - CMSG_LEN(0)) / sizeof(int));
+            std::memcpy(fds, CMSG_DATA(h), count * sizeof(int));
+        }
+        keepOne(socket, data.data(),
+                count == 3 && (message.msg_flags & MSG_TRUNC) == 0 ? static_cast<std::size_t>(n) : 0, fds);
+    }
+}
+
+// The keeper of this thread's runs, started at its first run.
+struct Keeper {
+    pid_t pid = -1;
+    int socket = -1;
+    Keeper() = default;
+    Keeper(const Keeper&) = delete;
+    Keeper& operator=(const Keeper&) = delete;
+    ~Keeper() { stop(); }
+    void stop() {
+        closeFd(socket);
+        if (pid > 0) {
+            int status = 0;
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }
+        pid = -1;
+    }
+    bool start() {
+        int pair[2];
+        if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) return false;
+        Exec k;
+        k.words = {self, KeeperFlag, std::to_string(processLimit)};
+        k.seal();
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, pair[1], 3);
+        if (posix_spawn(&pid, self.c_str(), &actions, nullptr, k.argv.data(), k.envp.data()) != 0) pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(pair[1]);
+        socket = pair[0];
+        if (pid < 0) closeFd(socket);
+        return pid > 0;
+    }
+};
+
+thread_local Keeper keeper;
+
+// The working directory of this thread's runs: made once, emptied after each run, so that
+// every run finds it holding only its own prog.pas; made afresh when a run left it in a
+// state that cannot be emptied simply.
+struct Workplace {
+    std::string dir;
+    Workplace() = default;
+    Workplace(const Workplace&) = delete;
+    Workplace& operator=(const Workplace&) = delete;
+    ~Workplace() {
+        if (!dir.empty()) removeTree(dir);
+    }
+    bool ready(const std::string& source) {
+        if (dir.empty()) {
+            std::string name = scratch + "/run.XXXXXX";
+            if (mkdtemp(name.data()) == nullptr) return false;
+            dir = name;
+        }
+        return writeFile(dir + "/prog.pas", source);
+    }
+    // Empties it: only prog.pas, a plain file of one link, is taken out by name; anything
+    // else there makes a new directory. After pelunk itself (trusted), prog.pas is all
+    // there is.
+    void empty(bool trusted) {
+        if (trusted && unlink((dir + "/prog.pas").c_str()) == 0) return;
+        bool plain = false;
+        DIR* d = opendir(dir.c_str());
+        if (d != nullptr) {
+            plain = true;
+            while (const dirent* entry = readdir(d)) {
+                const std::string_view name = entry->d_name;
+                if (name == "." || name == "..") continue;
+                struct stat st {};
+                plain = plain && name == "prog.pas" &&
+                        fstatat(dirfd(d), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+                        st.st_nlink == 1 && unlinkat(dirfd(d), entry->d_name, 0) == 0;
+            }
+            closedir(d);
+        }
+        if (!plain) {
+            removeTree(dir);
+            dir.clear();
+        }
+    }
+};
+
+thread_local Workplace workplace;
 
 double since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -253,18 +439,9 @@ void finishRuns() {
 }
 
 int keeperMain(int argc, char** argv) {
-    if (argc < 9) return 2;
-    const std::string dir = argv[2];
-    Limits limits;
-    limits.seconds = std::strtod(argv[3], nullptr);
-    limits.memoryMiB = std::strtoul(argv[4], nullptr, 10);
-    limits.fileMiB = std::strtoul(argv[5], nullptr, 10);
-    processLimit = std::strtoull(argv[6], nullptr, 10);
-    Exec e;
-    e.words.assign(argv + 7, argv + argc);
-    for (char** env = environ; *env != nullptr; ++env) e.environment.emplace_back(*env);
-    e.seal();
-    keep(e, dir, limits);
+    if (argc < 3) return 2;
+    processLimit = std::strtoull(argv[2], nullptr, 10);
+    keep(3);
 }
 
 bool bwrapWorks() {
@@ -279,28 +456,25 @@ bool bwrapWorks() {
 RunResult runCase(const std::vector<std::string>& command, const std::string& source, const std::string& input,
                   const Limits& limits) {
     RunResult r;
-    const unsigned number = nextCase++;
-    const std::string dir = scratch + "/case" + std::to_string(number);
-    const std::string inputFile = scratch + "/input" + std::to_string(number);
-    if (mkdir(dir.c_str(), 0700) != 0 || !writeFile(dir + "/prog.pas", source) || !writeFile(inputFile, input)) {
+    int in = memfd_create("input", MFD_CLOEXEC);
+    if (in < 0 || !writeAll(in, input) || lseek(in, 0, SEEK_SET) != 0 || !workplace.ready(source)) {
         r.failed = true;
-        r.err = "pelunk-check: cannot prepare " + dir + ": " + std::strerror(errno);
-        removeTree(dir);
-        unlink(inputFile.c_str());
+        r.err = "pelunk-check: cannot prepare a working directory in " + scratch + ": " + std::strerror(errno);
+        closeFd(in);
+        if (!workplace.dir.empty()) workplace.empty(false);
         return r;
     }
-    int in = open(inputFile.c_str(), O_RDONLY | O_CLOEXEC);
-    unlink(inputFile.c_str());
+    const std::string& dir = workplace.dir;
     const Exec e = commandLine(command, dir, limits.sandbox);
     Pipe out;
     Pipe err;
-    Pipe control;
-    if (in < 0 || !out.open() || !err.open() || !control.open()) {
+    if (!out.open() || !err.open()) {
         r.failed = true;
         r.err = std::string("pelunk-check: cannot make the pipes: ") + std::strerror(errno);
     }
     const auto start = std::chrono::steady_clock::now();
-    pid_t keeper = -1;
+    pid_t started = -1;  // pelunk itself, or the keeper
+    int control = -1;    // the keeper's socket
     if (!r.failed && limits.trusted) {
         // pelunk itself: started directly in its own process group, with no keeper.
         posix_spawnattr_t attributes;
@@ -313,50 +487,40 @@ RunResult runCase(const std::vector<std::string>& command, const std::string& so
         posix_spawn_file_actions_adddup2(&actions, out.write, 1);
         posix_spawn_file_actions_adddup2(&actions, err.write, 2);
         posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-        if (posix_spawn(&keeper, e.argv[0], &actions, &attributes, e.argv.data(), e.envp.data()) != 0) keeper = -1;
+        if (posix_spawn(&started, e.argv[0], &actions, &attributes, e.argv.data(), e.envp.data()) != 0) started = -1;
         posix_spawn_file_actions_destroy(&actions);
         posix_spawnattr_destroy(&attributes);
-    } else if (!r.failed) {
-        // The keeper is this program started afresh (posix_spawn, without copying this
-        // process): a fork of pelunk-check, with all its cases in memory, would cost more
-        // than the run itself.
-        std::vector<std::string> words = {self,
-                                          KeeperFlag,
-                                          dir,
-                                          std::to_string(limits.seconds),
-                                          std::to_string(limits.memoryMiB),
-                                          std::to_string(limits.fileMiB),
-                                          std::to_string(processLimit)};
-        words.insert(words.end(), e.words.begin(), e.words.end());
-        Exec k;
-        k.words = std::move(words);
-        k.environment = e.environment;
-        k.seal();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in, 0);
-        posix_spawn_file_actions_adddup2(&actions, out.write, 1);
-        posix_spawn_file_actions_adddup2(&actions, err.write, 2);
-        posix_spawn_file_actions_adddup2(&actions, control.write, 3);
-        if (posix_spawn(&keeper, self.c_str(), &actions, nullptr, k.argv.data(), k.envp.data()) != 0) keeper = -1;
-        posix_spawn_file_actions_destroy(&actions);
+    } else if (!r.failed && (keeper.pid > 0 || keeper.start())) {
+        Request q{limits.seconds, limits.memoryMiB, limits.fileMiB, static_cast<std::uint32_t>(e.words.size()),
+                  static_cast<std::uint32_t>(e.environment.size())};
+        std::string message(reinterpret_cast<const char*>(&q), sizeof q);
+        message.append(dir).push_back('\0');
+        for (const auto* list : {&e.words, &e.environment})
+            for (const std::string& w : *list) message.append(w).push_back('\0');
+        const int fds[3] = {in, out.write, err.write};
+        if (message.size() <= RequestRoom && sendMessage(keeper.socket, message.data(), message.size(), fds, 3)) {
+            started = keeper.pid;
+            control = keeper.socket;
+        } else {
+            keeper.stop();  // a keeper that does not take requests is started afresh next time
+        }
     }
     closeFd(in);
     closeFd(out.write);
     closeFd(err.write);
-    closeFd(control.write);
-    if (keeper < 0 && !r.failed) {
+    if (started < 0 && !r.failed) {
         r.failed = true;
         r.err = std::string("pelunk-check: cannot start a run: ") + std::strerror(errno);
     }
 
-    pid_t group = limits.trusted ? keeper : 0;
-    std::string control_bytes;
+    pid_t group = limits.trusted ? started : 0;
+    int status = 0;
+    bool ended = false;  // the status is in
     bool killed = false;
     double killedAt = 0;
     char buffer[65536];
-    while (keeper > 0 && (out.read >= 0 || err.read >= 0 || control.read >= 0)) {
-        struct pollfd fds[3] = {{out.read, POLLIN, 0}, {err.read, POLLIN, 0}, {control.read, POLLIN, 0}};
+    while (started > 0 && (out.read >= 0 || err.read >= 0 || (control >= 0 && !ended))) {
+        struct pollfd fds[3] = {{out.read, POLLIN, 0}, {err.read, POLLIN, 0}, {ended ? -1 : control, POLLIN, 0}};
         const double elapsed = since(start);
         if (!killed && elapsed > limits.seconds) {
             r.timedOut = true;
@@ -368,14 +532,30 @@ RunResult runCase(const std::vector<std::string>& command, const std::string& so
             kill(group, SIGKILL);
         }
         if (killed && elapsed > killedAt + 10) {
-            kill(keeper, SIGKILL);  // a keeper that cannot clean up in time: stop waiting for it
+            // A keeper that cannot clean up in time: stop waiting for it; the next run
+            // gets a new one.
+            kill(started, SIGKILL);
+            if (control >= 0) keeper.stop();
             break;
         }
         const double left = killed ? 0.05 : limits.seconds - elapsed + 0.001;
         const int ms = static_cast<int>(std::min(left, 1.0) * 1000) + 1;
         if (poll(fds, 3, ms) < 0 && errno != EINTR) break;
-        int* reading[3] = {&out.read, &err.read, &control.read};
-        for (int k = 0; k < 3; ++k) {
+        if (fds[2].fd >= 0 && (fds[2].revents & (POLLIN | POLLHUP | POLLERR))) {
+            int word = 0;
+            const ssize_t n = recv(control, &word, sizeof word, 0);
+            if (n == sizeof word && group == 0) {
+                group = word;
+            } else if (n == sizeof word) {
+                status = word;
+                ended = true;
+            } else if (!(n < 0 && errno == EINTR)) {
+                keeper.stop();  // the keeper is gone
+                control = -1;
+            }
+        }
+        int* reading[2] = {&out.read, &err.read};
+        for (int k = 0; k < 2; ++k) {
             if (fds[k].fd < 0 || !(fds[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
             int& fd = *reading[k];
             const ssize_t n = read(fd, buffer, sizeof buffer);
@@ -393,32 +573,21 @@ RunResult runCase(const std::vector<std::string>& command, const std::string& so
                     killed = true;
                     killedAt = since(start);
                 }
-            } else if (k == 1) {
-                r.err.append(buffer, std::min(limits.errorKept - std::min(limits.errorKept, r.err.size()), count));
             } else {
-                control_bytes.append(buffer, count);
-                if (group == 0 && control_bytes.size() >= sizeof(pid_t))
-                    std::memcpy(&group, control_bytes.data(), sizeof(pid_t));
+                r.err.append(buffer, std::min(limits.errorKept - std::min(limits.errorKept, r.err.size()), count));
             }
         }
     }
     closeFd(out.read);
     closeFd(err.read);
-    closeFd(control.read);
-    if (keeper > 0) {
-        int ks = 0;
-        while (waitpid(keeper, &ks, 0) < 0 && errno == EINTR) {
+    if (started > 0 && limits.trusted) {
+        while (waitpid(started, &status, 0) < 0 && errno == EINTR) {
         }
-        if (limits.trusted) {
-            kill(-keeper, SIGKILL);  // anything it left in its group
-            control_bytes.assign(reinterpret_cast<const char*>(&keeper), sizeof keeper);
-            control_bytes.append(reinterpret_cast<const char*>(&ks), sizeof ks);
-        }
+        kill(-started, SIGKILL);  // anything it left in its group
+        ended = true;
     }
     r.seconds = since(start);
-    if (control_bytes.size() >= sizeof(pid_t) + sizeof(int)) {
-        int status = 0;
-        std::memcpy(&status, control_bytes.data() + sizeof(pid_t), sizeof status);
+    if (ended) {
         if (status == -1) {
             r.failed = true;
         } else if (WIFEXITED(status)) {
@@ -435,6 +604,6 @@ RunResult runCase(const std::vector<std::string>& command, const std::string& so
         r.failed = true;
         r.err += "pelunk-check: the run ended without a status\n";
     }
-    removeTree(dir);
+    workplace.empty(limits.trusted);
     return r;
 }

@@ -1,5 +1,6 @@
 // One run of a translator on one case, as the untrusted program it may be: `COMMAND [ARG]...
-// prog.pas` in a fresh, empty working directory holding prog.pas, its input on standard
+// prog.pas` in a working directory holding only prog.pas (one for each thread, emptied after
+// every run), its input on standard
 // input (then end of file), a small fixed environment, limits on wall time, CPU time,
 // memory, file size and output, its own process group, and nothing it started left running
 // afterwards. With Sandbox::Bwrap it also runs under bubblewrap: no network, and every file
@@ -13,7 +14,7 @@ enum class Sandbox { None, Bwrap };
 struct Limits {
     double seconds = 10;           // wall time
     std::size_t output = 1 << 20;  // bytes of standard output kept; more is a flood
-    std::size_t memoryMiB = 2048;  // address space
+    std::size_t memoryMiB = 2048;  // data memory (RLIMIT_DATA); 0: no limit
     std::size_t fileMiB = 16;      // the size of any file it writes
     std::size_t errorKept = 8192;  // bytes of standard error kept
     Sandbox sandbox = Sandbox::None;
@@ -41,9 +42,9 @@ RunResult runCase(const std::vector<std::string>& command, const std::string& so
 bool prepareRuns(std::string& error);
 void finishRuns();
 
-// pelunk-check started as the keeper of one run (by runCase): its arguments are KeeperFlag,
-// the working directory, the limits, then the command line.
-inline constexpr const char* KeeperFlag = "--keeper-of-one-run";
+// pelunk-check started as the keeper of one thread's runs (by runCase): its arguments are
+// KeeperFlag and the limit on processes; fd 3 is its socket.
+inline constexpr const char* KeeperFlag = "--keeper-of-runs";
 int keeperMain(int argc, char** argv);
 
 // Whether bubblewrap runs here (it needs user namespaces, which a container may deny).

@@ -25,6 +25,12 @@ namespace {
 
 const std::string Bin = PELUNK_BIN;
 const std::string Scripts = CHECK_SCRIPTS;
+// The sanitizers' shadow memory is more than any limit on a run's memory allows.
+#ifdef CHECK_SANITIZED
+const std::string MemoryLimit = "--memory=0 ";
+#else
+const std::string MemoryLimit;
+#endif
 
 struct Checked {
     int status = -1;
@@ -36,7 +42,7 @@ struct Checked {
 Checked check(const std::string& words) {
     const fs::path scratch = fs::temp_directory_path() / ("check_test." + std::to_string(getpid()));
     fs::create_directories(scratch);
-    const std::string command = "TMPDIR=" + scratch.string() + " " + PELUNK_CHECK + " --json " + words;
+    const std::string command = "TMPDIR=" + scratch.string() + " " + PELUNK_CHECK + " --json " + MemoryLimit + words;
     FILE* pipe = popen(command.c_str(), "r");
     std::string out;
     char buffer[65536];
@@ -102,6 +108,7 @@ TEST(Check, WrongTranslatorsAreCaught) {
         {"flood.sh", "", "--only=write", "write", "output flood", "writeln"},
         {"reads_more.sh", "", "--only=read", "read", "wrong output", "read"},
         {"child_left.sh", marks, "--only=write --sandbox=none", "write", "", ""},
+        {"litters.sh", "", "--only=write --sandbox=none --jobs=1", "write", "", ""},
         {"write_outside.sh", outside.string(), "--only=write --sandbox=bwrap", "write", "", ""},
     };
     for (const Row& row : rows) {
