@@ -630,8 +630,10 @@ private:
 
     // ToReal: an integer into a real variable.
     void toReal(const FastOp& o) {
-        intAsReal(xmm0, place(o.a, 0));
-        storeReal(place(o.dst, 1), xmm0);
+        const Place d = place(o.dst, 1);
+        const Xbyak::Xmm x = d.kind == Place::Sse ? Xbyak::Xmm(d.reg) : xmm0;
+        intAsReal(x, place(o.a, 0));
+        storeReal(d, x);
     }
 
     void negInt(const FastOp& o) {
@@ -642,10 +644,12 @@ private:
     }
 
     void negReal(const FastOp& o) {
-        loadReal(xmm0, place(o.a, 1));
+        const Place d = place(o.dst, 1);
+        const Xbyak::Xmm x = d.kind == Place::Sse ? Xbyak::Xmm(d.reg) : xmm0;
         movss(xmm1, ptr[rip + literal(bitsOfReal(-0.0f))]);
-        xorps(xmm0, xmm1);  // the sign bit alone, of a NaN too
-        storeReal(place(o.dst, 1), xmm0);
+        loadReal(x, place(o.a, 1));
+        xorps(x, xmm1);  // the sign bit alone, of a NaN too
+        storeReal(d, x);
     }
 
     // --- Arithmetic ---
@@ -802,7 +806,11 @@ private:
         return (!Narrow || op == Times) && !proven ? Fast::Guarded : Fast::Unguarded;
     }
 
-    // The real BOPs (and every Div): in single precision, the NaN rule after it.
+    // The real BOPs (and every Div): in single precision, the NaN rule after it. Where the
+    // rule cannot change the result and the result has a register, the operation works on
+    // that register in place: x op= y, with the operands of + and * swapped where the right
+    // one already lives there. Swapping changes nothing then: with the left no NaN, a NaN
+    // result is the right operand's or the processor's own, whichever operand comes first.
     void arithReal(const FastOp& o) {
         const auto op = static_cast<Operator>(operatorOf(o.code));
         const int t = typesOf(o.code);
@@ -812,23 +820,31 @@ private:
         const Place r = place(o.b, tb);
         const Place d = place(o.dst, 1);
         const OpFacts& k = known(o);
-        operandAsReal(xmm0, l, ta);
-        operandAsReal(xmm1, r, tb);
         if (op == Divide) {
             note("zero divisor", !k.b.nonzero(), k.b.nonzero() ? "the divisor is" : "the divisor may be 0:", k.b);
             if (!k.b.nonzero()) divisorCheck(r, tb);
-        }
-        switch (op) {
-        case Plus: addss(xmm0, xmm1); break;
-        case Minus: subss(xmm0, xmm1); break;
-        case Times: mulss(xmm0, xmm1); break;
-        default: divss(xmm0, xmm1); break;
         }
         // The NaN rule changes a result only where the left operand is a NaN itself; an
         // integer, a constant, or a value the analysis proved is none.
         if (ta == 1 && l.kind != Place::Imm)
             note("NaN rule", k.a.nan, k.a.nan ? "the left may be NaN:" : "the left is", k.a);
-        if (ta == 1 && l.kind != Place::Imm && k.a.nan) {
+        const bool nanRule = ta == 1 && l.kind != Place::Imm && k.a.nan;
+        if (!nanRule && d.kind == Place::Sse) {
+            const bool rightThere = isRegister(r, tb, d.reg);
+            if (!rightThere || isRegister(l, ta, d.reg)) {
+                const Xbyak::Xmm x(d.reg);
+                operandAsReal(x, l, ta);
+                realOp(op, x, r, tb);
+                return;
+            }
+            if (op == Plus || op == Times) {
+                realOp(op, Xbyak::Xmm(d.reg), l, ta);
+                return;
+            }
+        }
+        operandAsReal(xmm0, l, ta);
+        realOp(op, xmm0, r, tb);
+        if (nanRule) {
             Xbyak::Label& slow = newLabel();
             Xbyak::Label& back = newLabel();
             ucomiss(xmm0, xmm0);
@@ -846,21 +862,49 @@ private:
         storeReal(d, xmm0);
     }
 
-    // "deleni nulou" when the divisor (in xmm1 as a real) is zero.
+    // The operand is a real held in SSE register reg.
+    static bool isRegister(const Place& p, int typ, int reg) { return typ == 1 && p.kind == Place::Sse && p.reg == reg; }
+
+    // x := x op y, y an operand of type typ where it lives (an integer converted in xmm1).
+    void realOp(Operator op, const Xbyak::Xmm& x, const Place& y, int typ) {
+        if (typ == 0) {
+            intAsReal(xmm1, y);
+            return realOp(op, x, xmm1);
+        }
+        switch (y.kind) {
+        case Place::Sse: return realOp(op, x, Xbyak::Xmm(y.reg));
+        case Place::Mem: return realOp(op, x, realCell(y));
+        case Place::Imm: return realOp(op, x, ptr[rip + literal(y.value)]);
+        case Place::Gpr: throw Refused{};
+        }
+    }
+
+    void realOp(Operator op, const Xbyak::Xmm& x, const Xbyak::Operand& y) {
+        switch (op) {
+        case Plus: return addss(x, y);
+        case Minus: return subss(x, y);
+        case Times: return mulss(x, y);
+        default: return divss(x, y);
+        }
+    }
+
+    // "deleni nulou" when the divisor is zero (a real: either zero).
     void divisorCheck(const Place& r, int tb) {
         if (r.kind == Place::Imm) {
             const bool zero = tb == 0 ? r.value == 0 : (static_cast<std::uint32_t>(r.value) << 1) == 0;
             if (zero) jmp(end(EndDivision));
             return;
         }
-        if (tb == 0 && r.kind == Place::Gpr) {
-            test(Xbyak::Reg32(r.reg), Xbyak::Reg32(r.reg));
+        if (tb == 0) {
+            if (r.kind == Place::Gpr) test(Xbyak::Reg32(r.reg), Xbyak::Reg32(r.reg));
+            else cmp(intCell(r), 0);
             jz(end(EndDivision));
             return;
         }
         Xbyak::Label& nonzero = newLabel();
         xorps(xmm2, xmm2);
-        ucomiss(xmm1, xmm2);
+        if (r.kind == Place::Sse) ucomiss(xmm2, Xbyak::Xmm(r.reg));
+        else ucomiss(xmm2, realCell(r));
         jp(nonzero);
         je(end(EndDivision));
         L(nonzero);
