@@ -783,11 +783,25 @@ private:
                      bool proven, bool smallL, bool smallR) {
         const Xbyak::Reg32 x = inRegister(l, eax);
         const Xbyak::Reg32 y = inRegister(r, ecx);
-        if (!Narrow && !proven) {
+        if ((Narrow && op != Times) || proven) {  // no check: straight into out
+            const bool swapped = out.getIdx() == y.getIdx() && out.getIdx() != x.getIdx();
+            const Xbyak::Reg32 into = swapped && op == Minus ? eax : out;
+            const Xbyak::Reg32 first = swapped && op != Minus ? y : x;
+            const Xbyak::Reg32 second = swapped && op != Minus ? x : y;
+            if (into.getIdx() != first.getIdx()) mov(into, first);
+            if (op == Plus) add(into, second);
+            else if (op == Minus) sub(into, second);
+            else imul(into, second);
+            if constexpr (Narrow) movsx(into, Xbyak::Reg16(into.getIdx()));
+            if (into.getIdx() != out.getIdx()) mov(out, into);
+            return Fast::Unguarded;
+        }
+        // Checked: 32-bit operands within 2^24, then the result (a 16-bit product's alone).
+        if (!Narrow) {
             if (!smallL) guardRange(x, -Lim, Lim, slow);
             if (!smallR) guardRange(y, -Lim, Lim, slow);
         }
-        if (!Narrow && op == Times && !proven) {  // the 64-bit product, then its range
+        if (!Narrow && op == Times) {  // the 64-bit product, then its range
             movsxd(rax, x);
             movsxd(rcx, y);
             imul(rax, rcx);
@@ -799,11 +813,11 @@ private:
             if (op == Plus) add(eax, y);
             else if (op == Minus) sub(eax, y);
             else imul(eax, y);  // 16-bit operands: no overflow in 32
-            if ((!Narrow || op == Times) && !proven) guardRange(eax, -Lim, Lim, slow);
+            guardRange(eax, -Lim, Lim, slow);
         }
         if constexpr (Narrow) movsx(eax, ax);
         if (out.getIdx() != eax.getIdx()) mov(out, eax);
-        return (!Narrow || op == Times) && !proven ? Fast::Guarded : Fast::Unguarded;
+        return Fast::Guarded;
     }
 
     // The real BOPs (and every Div): in single precision, the NaN rule after it. Where the
