@@ -54,9 +54,18 @@ bool mayBeZero(const Fact& f) { return f.lo <= 0 && f.hi >= 0; }
 // An integer as single precision: exact up to 2^24, rounded beyond.
 Fact asReal(const Fact& i) { return i.small() ? Fact{i.lo, i.hi, false} : rounded(i.lo, i.hi, false); }
 
+// Within [-c, c]; anything there if nothing of f is.
+Fact clamped(const Fact& f, double c) {
+    const Fact in{std::max(f.lo, -c), std::min(f.hi, c), false};
+    return in.lo <= in.hi ? in : Fact{-c, c, false};
+}
+
 // The integer result of addInt, subInt, mulInt: exact where operands and result lie
-// within 2^24 (16 bits: where the result fits); anything otherwise.
-Fact integer(const Fact& l, const Fact& r, double lo, double hi) {
+// within 2^24 (16 bits: where the result fits); anything otherwise. With clamp > 0 (32
+// bits, code that leaves for the other version where an integer result would lie beyond
+// [-clamp, clamp]) the exact result within it.
+Fact integer(const Fact& l, const Fact& r, double lo, double hi, double clamp) {
+    if (clamp > 0) return clamped(Fact{lo, hi, false}, clamp);
     if (PELUNK_INT_BITS == 16 ? lo >= IntMin && hi <= IntMax : l.small() && r.small() && lo >= -Exact && hi <= Exact)
         return Fact{lo, hi, false};
     return anyInt();
@@ -69,18 +78,18 @@ double times(double x, double y) {
 }
 
 // square: l and r are one cell, so the product is no less than 0.
-Fact product(const Fact& l, const Fact& r, bool whole, bool square = false) {
+Fact product(const Fact& l, const Fact& r, bool whole, bool square, double clamp) {
     const double c[] = {times(l.lo, r.lo), times(l.lo, r.hi), times(l.hi, r.lo), times(l.hi, r.hi)};
     const double lo =
         square ? (l.lo <= 0 && l.hi >= 0 ? 0.0 : std::min(c[0], c[3])) : *std::min_element(std::begin(c), std::end(c));
     const double hi = *std::max_element(std::begin(c), std::end(c));
-    if (whole) return integer(l, r, lo, hi);
+    if (whole) return integer(l, r, lo, hi, clamp);
     const bool nan = l.nan || r.nan || (mayBeInfinite(l) && mayBeZero(r)) || (mayBeZero(l) && mayBeInfinite(r));
     return rounded(lo, hi, nan);
 }
 
-Fact sum(const Fact& l, const Fact& r, bool whole) {
-    if (whole) return integer(l, r, l.lo + r.lo, l.hi + r.hi);
+Fact sum(const Fact& l, const Fact& r, bool whole, double clamp = 0) {
+    if (whole) return integer(l, r, l.lo + r.lo, l.hi + r.hi, clamp);
     // A NaN only from infinities of opposite signs.
     const bool nan = l.nan || r.nan || (l.hi == Inf && r.lo == -Inf) || (l.lo == -Inf && r.hi == Inf);
     return rounded(l.lo + r.lo, l.hi + r.hi, nan);
@@ -88,8 +97,8 @@ Fact sum(const Fact& l, const Fact& r, bool whole) {
 
 Fact negated(const Fact& f) { return Fact{-f.hi, -f.lo, f.nan}; }
 
-Fact difference(const Fact& l, const Fact& r, bool whole) {
-    if (whole) return integer(l, r, l.lo - r.hi, l.hi - r.lo);
+Fact difference(const Fact& l, const Fact& r, bool whole, double clamp) {
+    if (whole) return integer(l, r, l.lo - r.hi, l.hi - r.lo, clamp);
     return sum(l, negated(r), false);
 }
 
@@ -108,15 +117,15 @@ Fact quotient(const Fact& l, const Fact& r, bool integerDivisor) {
     return rounded(-most, most, nan);
 }
 
-Fact arithmetic(FastCode code, const Fact& l, const Fact& r, bool square) {
+Fact arithmetic(FastCode code, const Fact& l, const Fact& r, bool square, double clamp) {
     const int types = typesOf(code);
     const Fact x = (types & 2) != 0 ? l : asReal(l);
     const Fact y = (types & 1) != 0 ? r : asReal(r);
     const bool whole = types == 0;
     switch (operatorOf(code)) {
-    case Plus: return whole ? sum(l, r, true) : sum(x, y, false);
-    case Minus: return whole ? difference(l, r, true) : difference(x, y, false);
-    case Times: return whole ? product(l, r, true, square) : product(x, y, false, square);
+    case Plus: return whole ? sum(l, r, true, clamp) : sum(x, y, false);
+    case Minus: return whole ? difference(l, r, true, clamp) : difference(x, y, false, 0);
+    case Times: return whole ? product(l, r, true, square, clamp) : product(x, y, false, square, 0);
     default: return quotient(x, y, (types & 1) == 0);
     }
 }
@@ -183,7 +192,7 @@ void narrow(Fact& l, bool lWhole, Fact& r, bool rWhole, Relation rel) {
 
 class Analysis {
 public:
-    explicit Analysis(double readBound) : readBound_(readBound) {}
+    explicit Analysis(double bound) : bound_(bound) {}
 
     std::vector<OpFacts> run() {
         std::vector<OpFacts> facts(static_cast<std::size_t>(opCount), OpFacts{anyReal(), anyReal(), anyReal()});
@@ -196,7 +205,7 @@ public:
     }
 
 private:
-    double readBound_;         // > 0: what an integer read is taken to be within
+    double bound_;             // > 0: what an integer read (32 bits: any integer made) is within
     std::vector<int> slotOf_;  // per key * 2 + type: the slot, or -1
     int slots_ = 0;
     std::vector<int> slotType_;     // per slot: 0 integer, 1 real
@@ -291,8 +300,8 @@ private:
             Fact joined = join(at[s], facts[static_cast<std::size_t>(s)]);
             if (widen) {
                 const bool whole = slotType_[static_cast<std::size_t>(s)] == 0;
-                if (joined.lo < at[s].lo) joined.lo = whole ? IntMin : -Inf;
-                if (joined.hi > at[s].hi) joined.hi = whole ? IntMax : Inf;
+                if (joined.lo < at[s].lo) joined.lo = whole ? widenedDown(joined.lo) : -Inf;
+                if (joined.hi > at[s].hi) joined.hi = whole ? widenedUp(joined.hi) : Inf;
             }
             if (!same(joined, at[s])) {
                 at[s] = joined;
@@ -301,6 +310,14 @@ private:
         }
         return changed;
     }
+
+    // Where a widened integer bound goes: the end of its range, or first the bound on
+    // integers the facts assume, which a value kept within it never passes.
+    double widenedUp(double x) const { return bounded() && x <= bound_ ? bound_ : IntMax; }
+    double widenedDown(double x) const { return bounded() && x >= -bound_ ? -bound_ : IntMin; }
+
+    // Integers are kept within [-bound_, bound_] by code that checks them (32 bits).
+    bool bounded() const { return PELUNK_INT_BITS == 32 && bound_ > 0; }
 
     // The facts on the way where the branch's relation holds (holds) or fails.
     std::vector<Fact> branchWay(const FastOp& o, Relation rel, bool holds) {
@@ -359,7 +376,7 @@ private:
             };
             if (isArithmetic(o.code)) {
                 const bool square = o.a == o.b && (o.code == OpMulII || o.code == OpMulRR);
-                write(o.dst, typeOf(s.dst, o), arithmetic(o.code, f.a, f.b, square));
+                write(o.dst, typeOf(s.dst, o), arithmetic(o.code, f.a, f.b, square, bounded() ? bound_ : 0));
                 continue;
             }
             if (isBranch(o.code)) {
@@ -369,14 +386,17 @@ private:
             }
             switch (o.code) {
             case OpCopy: write(o.dst, o.typ & 1, f.a); break;
-            case OpMoveInt: write(o.dst, 0, PELUNK_INT_BITS == 16 || f.a.small() ? f.a : anyInt()); break;
+            case OpMoveInt:
+                write(o.dst, 0, PELUNK_INT_BITS == 16 || f.a.small() ? f.a : bounded() ? clamped(f.a, Exact) : anyInt());
+                break;
             case OpToReal: write(o.dst, 1, asReal(f.a)); break;
             case OpNegInt: write(o.dst, 0, f.a.lo > IntMin ? negated(f.a) : anyInt()); break;
             case OpNegReal: write(o.dst, 1, negated(f.a)); break;
             case OpCompare: write(o.dst, 0, Fact{0, 1, false}); break;
             case OpStepJump: {
                 const Fact k{double(o.aux), double(o.aux), false};
-                write(o.dst, 0, sum(f.dst, k, true));
+                const Fact next = sum(f.dst, k, true);
+                write(o.dst, 0, bounded() && !next.small() ? clamped(sum(f.dst, k, true, IntMax), Exact - 1) : next);
                 jumpWith(now_);
                 live = false;
                 break;
@@ -388,7 +408,7 @@ private:
             case OpJumpIfZero: jumpWith(now_); break;
             case OpReadInt:
                 write(o.dst, 0,
-                      readBound_ > 0 ? Fact{std::max(-readBound_, IntMin), std::min(readBound_, IntMax), false}
+                      bound_ > 0 ? Fact{std::max(-bound_, IntMin), std::min(bound_, IntMax), false}
                                      : anyInt());
                 break;
             case OpReadReal: write(o.dst, 1, anyReal()); break;
@@ -420,7 +440,7 @@ int cellKey(const cislo* c) {
 
 std::vector<OpFacts> analyse(double readBound) { return Analysis(readBound).run(); }
 
-bool integerExact(int op, const Fact& l, const Fact& r) {
+bool integerExact(int op, const Fact& l, const Fact& r, double limit) {
     double lo = 0;
     double hi = 0;
     if (op == Plus) {
@@ -434,7 +454,7 @@ bool integerExact(int op, const Fact& l, const Fact& r) {
         lo = *std::min_element(std::begin(c), std::end(c));
         hi = *std::max_element(std::begin(c), std::end(c));
     }
-    const bool inRange = lo >= -Exact && hi <= Exact && l.lo <= l.hi && r.lo <= r.hi;
+    const bool inRange = lo >= -limit && hi <= limit && l.lo <= l.hi && r.lo <= r.hi;
     if (PELUNK_INT_BITS == 16) return op != Times || inRange;
     return l.small() && r.small() && inRange;
 }

@@ -38,7 +38,8 @@ std::vector<OpFacts> analyse(double readBound = 0);
 // Whether the integer instruction for l op r (Plus, Minus, Times) gives what the single-
 // precision road gives, with no check: operands and exact result within 2^24 (16 bits:
 // every sum and difference, a product within 2^24).
-bool integerExact(int op, const Fact& l, const Fact& r);
+// With limit, the exact result within [-limit, limit] (32 bits).
+bool integerExact(int op, const Fact& l, const Fact& r, double limit = 0x1p24);
 
 // The key of a cell of m or z (m[i] is i, z[i] MemorySize + i), -1 for a constant of the
 // decoder's pool, -2 for any other address.

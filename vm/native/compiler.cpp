@@ -234,20 +234,19 @@ private:
     // out (a larger bound where two are alike); 0 where no bound leaves out more than the
     // facts that hold for every run, or nothing is read.
     int chooseReadBound() {
-        if (std::none_of(ops, ops + opCount, [](const FastOp& o) { return o.code == OpReadInt; })) return 0;
         const std::vector<int> depth = loopDepths();
-        auto score = [&](const std::vector<OpFacts>& facts) {
+        auto score = [&](const std::vector<OpFacts>& facts, std::int64_t limit) {
             std::int64_t left = 0;
             for (int i = 0; i < opCount; ++i)
-                left += guardsLeftOut(ops[i], facts[static_cast<std::size_t>(i)]) *
+                left += guardsLeftOut(ops[i], facts[static_cast<std::size_t>(i)], limit) *
                         weightAt(depth[static_cast<std::size_t>(i)]);
             return left;
         };
-        std::int64_t best = score(facts_[Guarded]);
+        std::int64_t best = score(facts_[Guarded], Lim);
         int bound = 0;
         for (const int candidate : ReadBounds) {
             std::vector<OpFacts> facts = analyse(candidate);
-            const std::int64_t got = score(facts);
+            const std::int64_t got = score(facts, Narrow ? Lim : candidate);
             if (got > best) {
                 best = got;
                 bound = candidate;
@@ -259,9 +258,10 @@ private:
 
     // How many of the guards of an integer operation (range guards, a comparison through
     // single precision) the facts leave out.
-    static int guardsLeftOut(const FastOp& o, const OpFacts& f) {
+    // Limit: what the results are kept within.
+    static int guardsLeftOut(const FastOp& o, const OpFacts& f, std::int64_t limit) {
         if (o.code == OpAddII || o.code == OpSubII || o.code == OpMulII)
-            return integerExact(operatorOf(o.code), f.a, f.b) ? 1 : 0;
+            return integerExact(operatorOf(o.code), f.a, f.b, double(limit)) ? 1 : 0;
         if (o.code == OpStepJump) return stepGuarded(f.dst, o.aux) ? 0 : 1;
         if (o.code == OpMoveInt) return f.a.small() ? 1 : 0;
         if (isBranch(o.code) && typesOf(o.code) == 0) return f.a.small() || f.b.small() ? 1 : 0;
@@ -285,7 +285,25 @@ private:
     // Each level of loop multiplies a use's weight by 16.
     static std::int64_t weightAt(int depth) { return std::int64_t{1} << (4 * std::min(depth, 8)); }
 
+    // In Bounded (32 bits) a failed check of an integer leaves for Guarded, at the start
+    // of the same operation, rather than taking the single-precision road: so the values
+    // made in Bounded stay within its bound. Nothing is written before the checks.
+    bool leavesOnGuard() const { return !Narrow && version_ == Bounded; }
+    Xbyak::Label& onInGuarded(const FastOp& o) { return at_[Guarded][static_cast<std::size_t>(&o - ops)]; }
+
+    // The bound an integer result is kept within: 2^24, or Bounded's.
+    std::int64_t resultLimit() const { return leavesOnGuard() ? readBound_ : Lim; }
+
     // A check the code keeps or leaves out, and why, for PELUNK_NATIVE_EXPLAIN.
+    void note(const char* check, bool kept, const char* reason, std::int64_t limit, const Fact& f) {
+        if (!explain_) return;
+        char text[96];
+        if (limit == Lim) std::snprintf(text, sizeof text, "%s 2^24, left", reason);
+        else std::snprintf(text, sizeof text, "%s [-%lld, %lld], left", reason, static_cast<long long>(limit),
+                               static_cast<long long>(limit));
+        note(check, kept, text, f);
+    }
+
     void note(const char* check, bool kept, const char* reason, const Fact& f) {
         if (!explain_) return;
         char text[64];
@@ -613,12 +631,14 @@ private:
             moveInt(d, a);
             return;
         }
-        Xbyak::Label& slow = newLabel();
+        const bool leaves = leavesOnGuard();
+        Xbyak::Label& slow = leaves ? onInGuarded(o) : newLabel();
         Xbyak::Label& back = newLabel();
         loadInt(eax, a);
         guardRange(eax, -Lim, Lim, slow);
         L(back);
         storeInt(d, eax);
+        if (leaves) return;
         cold([this, &slow, &back] {
             L(slow);
             xorps(xmm0, xmm0);
@@ -661,18 +681,21 @@ private:
         const Place l = place(o.a, 0);
         const Place r = place(o.b, 0);
         const Place d = place(o.dst, 0);
-        Xbyak::Label& slow = newLabel();
+        const bool leaves = leavesOnGuard();
+        Xbyak::Label& slow = leaves ? onInGuarded(o) : newLabel();
         Xbyak::Label& done = newLabel();
         const OpFacts& k = known(o);
-        const bool proven = integerExact(op, k.a, k.b);
-        note("range guards", !proven, proven ? "operands and result within 2^24, left" : "may leave 2^24, left", k.a);
-        const Fast kind = fastInt(op, l, r, d, slow, proven, k);
+        const std::int64_t limit = resultLimit();
+        const bool proven = integerExact(op, k.a, k.b, double(limit));
+        note("range guards", !proven, proven ? "operands and result within" : "may leave", limit, k.a);
+        const Fast kind = fastInt(op, l, r, d, slow, proven, k, limit);
         if (kind == Fast::None) {
             viaSingle(op, l, r);
+            if (leaves) guardRange(eax, -limit, limit, slow);
             storeInt(d, eax);
         }
         L(done);
-        if (kind == Fast::Guarded) {
+        if (kind == Fast::Guarded && !leaves) {
             cold([this, op, l, r, d, &slow, &done] {
                 L(slow);
                 viaSingle(op, l, r);
@@ -718,29 +741,31 @@ private:
     // register and a check comes first, the result is made there directly.
     // Proven: the analysis showed no check can fail; the instruction stands alone.
     // An operand the analysis proved within 2^24 needs no guard of its own.
+    // The result is kept within [-limit, limit] (2^24, or less where a failed check leaves
+    // for the other version).
     Fast fastInt(Operator op, Place l, Place r, const Place& d, const Xbyak::Label& slow, bool proven,
-                 const OpFacts& k) {
+                 const OpFacts& k, std::int64_t limit) {
         if (l.kind == Place::Imm && r.kind != Place::Imm && op != Minus) std::swap(l, r);
         const Xbyak::Reg32 out = d.kind == Place::Gpr ? Xbyak::Reg32(d.reg) : eax;
         Fast kind = Fast::None;
-        if (r.kind == Place::Imm) kind = byConstant(op, l, r.value, out, slow, proven);
-        else if (l.kind == Place::Imm) kind = constantMinus(l.value, r, out, slow, proven);
-        else kind = byRegisters(op, l, r, out, slow, proven, k.a.small(), k.b.small());
+        if (r.kind == Place::Imm) kind = byConstant(op, l, r.value, out, slow, proven, limit);
+        else if (l.kind == Place::Imm) kind = constantMinus(l.value, r, out, slow, proven, limit);
+        else kind = byRegisters(op, l, r, out, slow, proven, k.a.small(), k.b.small(), limit);
         if (kind != Fast::None && d.kind != Place::Gpr) storeInt(d, out);
         return kind;
     }
 
     // out := l op c, for Plus, Minus, Times.
     Fast byConstant(Operator op, const Place& l, std::int64_t c, const Xbyak::Reg32& out, const Xbyak::Label& slow,
-                    bool proven) {
+                    bool proven, std::int64_t limit) {
         if (!Narrow && !within24(c)) return Fast::None;
         Fast kind = Fast::Unguarded;
         if (op == Times && c == 0) {
             mov(out, 0);  // +-0 after any whole number: 0
         } else if (op == Times) {
             const Xbyak::Reg32 x = inRegister(l, eax);
-            const std::int64_t k = Lim / std::max<std::int64_t>(c < 0 ? -c : c, 1);
-            if ((!Narrow || k < 32768) && !proven) {  // |l| <= k keeps the product within 2^24
+            const std::int64_t k = limit / std::max<std::int64_t>(c < 0 ? -c : c, 1);
+            if ((!Narrow || k < 32768) && !proven) {  // |l| <= k keeps the product within the limit
                 guardRange(x, -k, k, slow);
                 kind = Fast::Guarded;
             }
@@ -748,8 +773,8 @@ private:
         } else {
             const Xbyak::Reg32 x = inRegister(l, eax);
             const std::int64_t delta = op == Plus ? c : -c;
-            if (!Narrow && !proven) {  // l and l + delta within 2^24
-                guardRange(x, std::max(-Lim, -Lim - delta), std::min(Lim, Lim - delta), slow);
+            if (!Narrow && !proven) {  // l within 2^24, l + delta within the limit
+                guardRange(x, std::max(-Lim, -limit - delta), std::min(Lim, limit - delta), slow);
                 kind = Fast::Guarded;
             }
             addConstant(out, x, delta);
@@ -759,12 +784,13 @@ private:
     }
 
     // out := c - r
-    Fast constantMinus(std::int64_t c, const Place& r, const Xbyak::Reg32& out, const Xbyak::Label& slow, bool proven) {
+    Fast constantMinus(std::int64_t c, const Place& r, const Xbyak::Reg32& out, const Xbyak::Label& slow, bool proven,
+                       std::int64_t limit) {
         if (!Narrow && !within24(c)) return Fast::None;
         Fast kind = Fast::Unguarded;
         const Xbyak::Reg32 y = inRegister(r, ecx);
-        if (!Narrow && !proven) {  // r and c - r within 2^24
-            guardRange(y, std::max(-Lim, c - Lim), std::min(Lim, c + Lim), slow);
+        if (!Narrow && !proven) {  // r within 2^24, c - r within the limit
+            guardRange(y, std::max(-Lim, c - limit), std::min(Lim, c + limit), slow);
             kind = Fast::Guarded;
         }
         if (out.getIdx() == y.getIdx()) {
@@ -780,7 +806,7 @@ private:
 
     // out := l op r, neither a constant.
     Fast byRegisters(Operator op, const Place& l, const Place& r, const Xbyak::Reg32& out, const Xbyak::Label& slow,
-                     bool proven, bool smallL, bool smallR) {
+                     bool proven, bool smallL, bool smallR, std::int64_t limit) {
         const Xbyak::Reg32 x = inRegister(l, eax);
         const Xbyak::Reg32 y = inRegister(r, ecx);
         if ((Narrow && op != Times) || proven) {  // no check: straight into out
@@ -796,7 +822,8 @@ private:
             if (into.getIdx() != out.getIdx()) mov(out, into);
             return Fast::Unguarded;
         }
-        // Checked: 32-bit operands within 2^24, then the result (a 16-bit product's alone).
+        // Checked: 32-bit operands within 2^24, then the result within the limit (a 16-bit
+        // product's alone).
         if (!Narrow) {
             if (!smallL) guardRange(x, -Lim, Lim, slow);
             if (!smallR) guardRange(y, -Lim, Lim, slow);
@@ -805,15 +832,15 @@ private:
             movsxd(rax, x);
             movsxd(rcx, y);
             imul(rax, rcx);
-            lea(rdx, ptr[at(rax, Lim)]);
-            cmp(rdx, static_cast<std::uint32_t>(2 * Lim));
+            lea(rdx, ptr[at(rax, limit)]);
+            cmp(rdx, static_cast<std::uint32_t>(2 * limit));
             ja(slow);
         } else {
             if (x.getIdx() != eax.getIdx()) mov(eax, x);
             if (op == Plus) add(eax, y);
             else if (op == Minus) sub(eax, y);
             else imul(eax, y);  // 16-bit operands: no overflow in 32
-            guardRange(eax, -Lim, Lim, slow);
+            guardRange(eax, -limit, limit, slow);
         }
         if constexpr (Narrow) movsx(eax, ax);
         if (out.getIdx() != eax.getIdx()) mov(out, eax);
@@ -879,18 +906,25 @@ private:
     // The operand is a real held in SSE register reg.
     static bool isRegister(const Place& p, int typ, int reg) { return typ == 1 && p.kind == Place::Sse && p.reg == reg; }
 
-    // x := x op y, y an operand of type typ where it lives (an integer converted in xmm1).
-    void realOp(Operator op, const Xbyak::Xmm& x, const Place& y, int typ) {
+    // emit(y) with y, of type typ, as a real operand where it lives: its register, its
+    // cell, its literal, or converted into xmm1 (an integer).
+    template <class Emit>
+    void asRealOperand(const Place& y, int typ, Emit emit) {
         if (typ == 0) {
             intAsReal(xmm1, y);
-            return realOp(op, x, xmm1);
+            return emit(xmm1);
         }
         switch (y.kind) {
-        case Place::Sse: return realOp(op, x, Xbyak::Xmm(y.reg));
-        case Place::Mem: return realOp(op, x, realCell(y));
-        case Place::Imm: return realOp(op, x, ptr[rip + literal(y.value)]);
+        case Place::Sse: return emit(Xbyak::Xmm(y.reg));
+        case Place::Mem: return emit(realCell(y));
+        case Place::Imm: return emit(ptr[rip + literal(y.value)]);
         case Place::Gpr: throw Refused{};
         }
+    }
+
+    // x := x op y, y of type typ.
+    void realOp(Operator op, const Xbyak::Xmm& x, const Place& y, int typ) {
+        asRealOperand(y, typ, [&](const Xbyak::Operand& operand) { realOp(op, x, operand); });
     }
 
     void realOp(Operator op, const Xbyak::Xmm& x, const Xbyak::Operand& y) {
@@ -969,9 +1003,7 @@ private:
             jumpOnFlags(rel, holds, to);
             return;
         }
-        operandAsReal(xmm0, a, ta);
-        operandAsReal(xmm1, b, tb);
-        realBranch(rel, holds, to);
+        realBranch(rel, a, ta, b, tb, holds, to);
     }
 
     // After cmp of two integers.
@@ -986,12 +1018,21 @@ private:
         }
     }
 
-    // xmm0 rel xmm1. Unordered operands (a NaN) make every relation false but "<>".
-    void realBranch(Relation rel, bool holds, const Xbyak::Label& to) {
+    // a rel b in single precision. Unordered operands (a NaN) make every relation false but
+    // "<>"; so a < b is taken as b > a, which the flags of ucomiss tell apart from unordered.
+    // The side ucomiss compares from is in a register (its home, or xmm0), the other where
+    // it lives.
+    void realBranch(Relation rel, const Place& a, int ta, const Place& b, int tb, bool holds, const Xbyak::Label& to) {
+        const bool mirror = rel == Relation::Lt || rel == Relation::Le;
+        const Place& from = mirror ? b : a;
+        const int tf = mirror ? tb : ta;
+        Xbyak::Xmm x = xmm0;
+        if (tf == 1 && from.kind == Place::Sse) x = Xbyak::Xmm(from.reg);
+        else operandAsReal(xmm0, from, tf);
+        asRealOperand(mirror ? a : b, mirror ? ta : tb, [&](const Xbyak::Operand& y) { ucomiss(x, y); });
         switch (rel) {
         case Relation::Eq:
-        case Relation::Ne: {
-            ucomiss(xmm0, xmm1);
+        case Relation::Ne:
             if (holds == (rel == Relation::Eq)) {  // jump when equal
                 Xbyak::Label& skip = newLabel();
                 jp(skip);
@@ -1002,23 +1043,10 @@ private:
                 jne(to);
             }
             break;
-        }
-        case Relation::Lt:  // a < b: b above a
-            ucomiss(xmm1, xmm0);
-            holds ? ja(to) : jbe(to);
-            break;
-        case Relation::Gt:
-            ucomiss(xmm0, xmm1);
-            holds ? ja(to) : jbe(to);
-            break;
-        case Relation::Le:  // a <= b
-            ucomiss(xmm1, xmm0);
-            holds ? jae(to) : jb(to);
-            break;
-        case Relation::Ge:
-            ucomiss(xmm0, xmm1);
-            holds ? jae(to) : jb(to);
-            break;
+        case Relation::Lt:  // b above a
+        case Relation::Gt: holds ? ja(to) : jbe(to); break;
+        case Relation::Le:
+        case Relation::Ge: holds ? jae(to) : jb(to); break;
         }
     }
 
@@ -1046,7 +1074,8 @@ private:
         const Place d = place(o.dst, 0);
         const std::int64_t k = o.aux;
         const FastOp* test = o.jump;
-        Xbyak::Label& slow = newLabel();
+        const bool leaves = leavesOnGuard();
+        Xbyak::Label& slow = leaves ? onInGuarded(o) : newLabel();
         const Xbyak::Reg32 x = inRegister(d, eax);
         const Fact& counter = known(o).dst;
         const bool guarded = stepGuarded(counter, k);
@@ -1062,7 +1091,7 @@ private:
         } else {
             jmp(label(test));
         }
-        if (guarded) {
+        if (guarded && !leaves) {
             const Place step{Place::Imm, 0, 0, static_cast<std::int32_t>(k)};
             cold([this, d, step, test, &slow] {
                 L(slow);
