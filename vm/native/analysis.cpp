@@ -25,6 +25,10 @@ constexpr double IntMin = PELUNK_INT_BITS == 16 ? -32768.0 : -2147483648.0;
 constexpr double IntMax = PELUNK_INT_BITS == 16 ? 32767.0 : 2147483647.0;
 constexpr double Exact = 0x1p24;  // integers up to it convert to single precision exactly
 constexpr int MaxWalks = 40;      // a bound moved at walk 3 is at its end by then
+// Under a bound on reads, 32-bit code keeps every integer result within this, leaving for
+// code compiled without the bound where one would not be (analysis.h): a counter kept so
+// steps by 1 and stays below 2^24.
+constexpr double Kept = BoundedResults;
 
 Fact anyInt() { return Fact{IntMin, IntMax, false}; }
 Fact anyReal() { return Fact{-Inf, Inf, true}; }
@@ -313,8 +317,11 @@ private:
 
     // Where a widened integer bound goes: the end of its range, or first the bound on
     // integers the facts assume, which a value kept within it never passes.
-    double widenedUp(double x) const { return bounded() && x <= bound_ ? bound_ : IntMax; }
-    double widenedDown(double x) const { return bounded() && x >= -bound_ ? -bound_ : IntMin; }
+    double widenedUp(double x) const {
+        if (bounded() && x <= bound_) return bound_;
+        return bounded() && x <= Kept ? Kept : IntMax;
+    }
+    double widenedDown(double x) const { return -widenedUp(-x) < IntMin + 1 ? IntMin : -widenedUp(-x); }
 
     // Integers are kept within [-bound_, bound_] by code that checks them (32 bits).
     bool bounded() const { return PELUNK_INT_BITS == 32 && bound_ > 0; }
@@ -376,7 +383,7 @@ private:
             };
             if (isArithmetic(o.code)) {
                 const bool square = o.a == o.b && (o.code == OpMulII || o.code == OpMulRR);
-                write(o.dst, typeOf(s.dst, o), arithmetic(o.code, f.a, f.b, square, bounded() ? bound_ : 0));
+                write(o.dst, typeOf(s.dst, o), arithmetic(o.code, f.a, f.b, square, bounded() ? Kept : 0));
                 continue;
             }
             if (isBranch(o.code)) {

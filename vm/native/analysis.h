@@ -33,7 +33,11 @@ struct OpFacts {
 // unknown when the analysis cannot be sure of anything. With readBound > 0 every integer
 // read is taken to lie within [-readBound, readBound]: facts that hold only for code that
 // checks this after each read and leaves for code compiled without it when it fails.
+// Under such a bound, 32-bit code also checks every integer result it makes that the facts
+// do not place within [-BoundedResults, BoundedResults], and leaves when it lies beyond: the
+// facts take each such result within it.
 std::vector<OpFacts> analyse(double readBound = 0);
+constexpr int BoundedResults = 0xfffffe;  // 2^24 - 2
 
 // Whether the integer instruction for l op r (Plus, Minus, Times) gives what the single-
 // precision road gives, with no check: operands and exact result within 2^24 (16 bits:

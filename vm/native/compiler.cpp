@@ -152,11 +152,14 @@ public:
             starts.resize(static_cast<std::size_t>(opCount) + 1);  // never moved
         prologue();
         if (readBound_ > 0) {
-            if (explain_)
+            if (explain_ && Narrow)
                 std::fprintf(stderr, "native while every integer read lies within [-%d, %d]:\n", readBound_,
                              readBound_);
+            else if (explain_)
+                std::fprintf(stderr, "native while every integer read lies within [-%d, %d] and every one made within [-%d, %d]:\n",
+                             readBound_, readBound_, BoundedResults, BoundedResults);
             emitVersion(Bounded);
-            if (explain_) std::fprintf(stderr, "native after an integer read beyond it:\n");
+            if (explain_) std::fprintf(stderr, "native after an integer beyond its bound:\n");
         }
         emitVersion(Guarded);
         leave();
@@ -231,22 +234,25 @@ private:
     }
 
     // The bound on integer reads under which the most integer guards inside loops are left
-    // out (a larger bound where two are alike); 0 where no bound leaves out more than the
-    // facts that hold for every run, or nothing is read.
+    // out (a larger bound where two are alike: a check outside loops costs nothing); 0 where
+    // no bound leaves out more than the facts that hold for every run.
     int chooseReadBound() {
+        const bool reads = std::any_of(ops, ops + opCount, [](const FastOp& o) { return o.code == OpReadInt; });
+        if (Narrow && !reads) return 0;  // 16 bits: the bound is on reads alone
         const std::vector<int> depth = loopDepths();
         auto score = [&](const std::vector<OpFacts>& facts, std::int64_t limit) {
             std::int64_t left = 0;
             for (int i = 0; i < opCount; ++i)
-                left += guardsLeftOut(ops[i], facts[static_cast<std::size_t>(i)], limit) *
-                        weightAt(depth[static_cast<std::size_t>(i)]);
+                if (depth[static_cast<std::size_t>(i)] > 0)
+                    left += guardsLeftOut(ops[i], facts[static_cast<std::size_t>(i)], limit) *
+                            weightAt(depth[static_cast<std::size_t>(i)]);
             return left;
         };
         std::int64_t best = score(facts_[Guarded], Lim);
         int bound = 0;
         for (const int candidate : ReadBounds) {
             std::vector<OpFacts> facts = analyse(candidate);
-            const std::int64_t got = score(facts, Narrow ? Lim : candidate);
+            const std::int64_t got = score(facts, Narrow ? Lim : BoundedResults);
             if (got > best) {
                 best = got;
                 bound = candidate;
@@ -291,8 +297,8 @@ private:
     bool leavesOnGuard() const { return !Narrow && version_ == Bounded; }
     Xbyak::Label& onInGuarded(const FastOp& o) { return at_[Guarded][static_cast<std::size_t>(&o - ops)]; }
 
-    // The bound an integer result is kept within: 2^24, or Bounded's.
-    std::int64_t resultLimit() const { return leavesOnGuard() ? readBound_ : Lim; }
+    // The bound an integer result is kept within: 2^24, or in Bounded a little less.
+    std::int64_t resultLimit() const { return leavesOnGuard() ? BoundedResults : Lim; }
 
     // A check the code keeps or leaves out, and why, for PELUNK_NATIVE_EXPLAIN.
     void note(const char* check, bool kept, const char* reason, std::int64_t limit, const Fact& f) {
