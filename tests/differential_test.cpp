@@ -643,4 +643,32 @@ TEST_F(Differential, ReadBoundEdgesRunAlike) {
     }
 }
 
+// Integers made just inside and just beyond 2^24 - 2, which the first version of native
+// code keeps every integer it makes within: a sum, a product, a move, a loop's step and an
+// inner bound that grows in the outer loop, each crossing it in a late pass, where the run
+// must go on in the other version with what it holds in its registers.
+TEST_F(Differential, MadeBoundEdgesRunAlike) {
+    struct Case {
+        const char* body;
+        std::vector<const char*> inputs;
+    };
+    const Case cases[] = {
+        {"a := 16777200; for i := 1 to n do a := a + 1; writeln(a)", {"13", "14", "15", "16", "17", "40"}},
+        {"a := 4090; for i := 1 to n do begin b := a * (4090 + i); writeln(b) end", {"3", "6", "8"}},
+        {"a := 16777000; for i := 1 to 3 do for j := 1 to n do begin b := a + i * j * 2; writeln(b, ' ', i, ' ', j) end",
+         {"35", "36", "50"}},
+        {"c := 2147483000; for i := 1 to 3 do begin b := c; c := c - n * i end; writeln(b, ' ', c)", {"1", "0"}},
+        {"for i := 16777210 - n to 16777215 do a := a + i; writeln(a, ' ', i)", {"0", "3", "-5"}},
+        {"m := 16777205 + n; for i := m downto m - 30 do b := i; writeln(b)", {"0", "5", "-40"}},
+        {"m := 16777210; for i := 1 to n do begin m := m + 1; for j := m - 2 to m do a := a + 1; b := j end; "
+         "writeln(a, ' ', b, ' ', m)",
+         {"3", "4", "5"}},
+    };
+    for (const Case& c : cases) {
+        const std::string src =
+            std::string("var n, m, i, j, a, b, c: integer;\nbegin\na := 0; b := 0; read(n);\n") + c.body + "\nend.\n";
+        for (const char* in : c.inputs) expectAlike(src, std::string(in) + "\n", c.body);
+    }
+}
+
 }  // namespace
