@@ -43,7 +43,8 @@ namespace {
 constexpr int NotDecoded = 91;  // the child's status when the decoder refused the code
 constexpr int NotNative = 92;   // ... when the native compiler refused it
 
-enum class Way { Plain, Fast, Native };
+// Native code with AVX where the processor has it, and with SSE alone.
+enum class Way { Plain, Fast, Native, NativeSse };
 
 struct Outcome {
     std::string output;
@@ -76,7 +77,8 @@ void notePosition() {
     } else {
         if (!FastDecodes()) _exit(NotDecoded);
 #if PELUNK_NATIVE
-        if (way == Way::Native) {
+        if (way == Way::Native || way == Way::NativeSse) {
+            if (way == Way::NativeSse) ::setenv("PELUNK_NATIVE_SSE", "1", 1);
             ic = 0;
             v = -1;
             if (!RunNative()) _exit(NotNative);
@@ -501,10 +503,11 @@ protected:
         std::vector<Way> ways{Way::Fast};
 #if PELUNK_NATIVE
         ways.push_back(Way::Native);
+        ways.push_back(Way::NativeSse);
 #endif
         for (const Way way : ways) {
             const Outcome other = run(source, input, dir / "other.out", way);
-            SCOPED_TRACE(way == Way::Fast ? "fast path" : "native code");
+            SCOPED_TRACE(way == Way::Fast ? "fast path" : way == Way::Native ? "native code" : "native code, SSE alone");
             EXPECT_NE(other.status, NotDecoded) << "the decoder refused translated code";
             EXPECT_NE(other.status, NotNative) << "the native compiler refused decoded code";
             EXPECT_EQ(other.status, plain.status);

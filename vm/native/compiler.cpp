@@ -31,6 +31,7 @@
 // RunCompiled, which calls the diagnostic of machine.h: no C++ frame is ever unwound
 // through generated code.
 #include <xbyak/xbyak.h>
+#include <xbyak/xbyak_util.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -143,8 +144,8 @@ public:
     Compiler(void* buffer, std::size_t size) : CodeGenerator(size, buffer) { setDefaultJmpNEAR(true); }
 
     std::size_t compile() {
-        const char* explain = std::getenv("PELUNK_NATIVE_EXPLAIN");
-        explain_ = explain != nullptr && explain[0] == '1';
+        explain_ = flag("PELUNK_NATIVE_EXPLAIN");
+        avx_ = Xbyak::util::Cpu().has(Xbyak::util::Cpu::tAVX) && !flag("PELUNK_NATIVE_SSE");
         facts_[Guarded] = analyse();
         readBound_ = chooseReadBound();
         chooseHomes();
@@ -206,12 +207,21 @@ private:
     int version_ = Guarded;                 // the version being emitted
     int readBound_ = 0;                     // > 0: the bound Bounded assumes
     bool explain_ = false;                  // PELUNK_NATIVE_EXPLAIN=1: each check on stderr
+    // The processor and its system run AVX, and PELUNK_NATIVE_SSE=1 does not ask for SSE
+    // alone: real operations then take three operands (x := y op z, no copy of y first),
+    // and a conversion need not clear its register first.
+    bool avx_ = false;
     std::string notes_;                     // the checks of the operation being emitted
     int usedGpr_ = 0;
     int usedSse_ = 0;
     const Xbyak::Reg64 base_ = r15;
 
     // --- Bookkeeping ---
+
+    static bool flag(const char* name) {
+        const char* value = std::getenv(name);
+        return value != nullptr && value[0] == '1';
+    }
 
     const OpFacts& known(const FastOp& o) const { return facts_[version_][static_cast<std::size_t>(&o - ops)]; }
 
@@ -435,21 +445,29 @@ private:
     void intAsReal(const Xbyak::Xmm& x, const Place& p) {
         switch (p.kind) {
         case Place::Imm: movss(x, ptr[rip + literal(bitsOfReal(static_cast<float>(p.value)))]); break;
-        case Place::Gpr:
-            xorps(x, x);  // no dependence on what x held
-            cvtsi2ss(x, Xbyak::Reg32(p.reg));
-            break;
+        case Place::Gpr: convert(x, Xbyak::Reg32(p.reg)); break;
         case Place::Mem:
-            xorps(x, x);
             if constexpr (Narrow) {
                 movsx(edx, intCell(p));
-                cvtsi2ss(x, edx);
+                convert(x, edx);
             } else {
-                cvtsi2ss(x, intCell(p));
+                convert(x, intCell(p));
             }
             break;
         case Place::Sse: throw Refused{};
         }
+    }
+
+    // x := the integer i (a register or a cell), with no wait for what x held: cvtsi2ss
+    // keeps x's other lanes, so x is cleared first; vcvtsi2ss takes them from xmm3, which
+    // the code never writes.
+    void convert(const Xbyak::Xmm& x, const Xbyak::Operand& i) {
+        if (avx_) {
+            vcvtsi2ss(x, xmm3, i);
+            return;
+        }
+        xorps(x, x);
+        cvtsi2ss(x, i);
     }
 
     void operandAsReal(const Xbyak::Xmm& x, const Place& p, int typ) {
@@ -876,6 +894,17 @@ private:
         if (ta == 1 && l.kind != Place::Imm)
             note("NaN rule", k.a.nan, k.a.nan ? "the left may be NaN:" : "the left is", k.a);
         const bool nanRule = ta == 1 && l.kind != Place::Imm && k.a.nan;
+        if (!nanRule && d.kind == Place::Sse && avx_) {  // x := y op z with y in a register
+            const Xbyak::Xmm x(d.reg);
+            if (ta == 1 && l.kind == Place::Sse) {
+                asRealOperand(r, tb, [&](const Xbyak::Operand& y) { realOp(op, x, Xbyak::Xmm(l.reg), y); });
+                return;
+            }
+            if ((op == Plus || op == Times) && tb == 1 && r.kind == Place::Sse) {
+                asRealOperand(l, ta, [&](const Xbyak::Operand& y) { realOp(op, x, Xbyak::Xmm(r.reg), y); });
+                return;
+            }
+        }
         if (!nanRule && d.kind == Place::Sse) {
             const bool rightThere = isRegister(r, tb, d.reg);
             if (!rightThere || isRegister(l, ta, d.reg)) {
@@ -931,6 +960,16 @@ private:
     // x := x op y, y of type typ.
     void realOp(Operator op, const Xbyak::Xmm& x, const Place& y, int typ) {
         asRealOperand(y, typ, [&](const Xbyak::Operand& operand) { realOp(op, x, operand); });
+    }
+
+    // x := l op y, in AVX's three operands.
+    void realOp(Operator op, const Xbyak::Xmm& x, const Xbyak::Xmm& l, const Xbyak::Operand& y) {
+        switch (op) {
+        case Plus: return vaddss(x, l, y);
+        case Minus: return vsubss(x, l, y);
+        case Times: return vmulss(x, l, y);
+        default: return vdivss(x, l, y);
+        }
     }
 
     void realOp(Operator op, const Xbyak::Xmm& x, const Xbyak::Operand& y) {
