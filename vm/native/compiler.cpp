@@ -890,10 +890,12 @@ private:
             if (!k.b.nonzero()) divisorCheck(r, tb);
         }
         // The NaN rule changes a result only where the left operand is a NaN itself; an
-        // integer, a constant, or a value the analysis proved is none.
+        // integer, a constant that is a number, or a value the analysis proved is none. (A
+        // literal can be a NaN: 0e999 is 0 times infinity.)
+        const bool leftMayBeNaN = l.kind == Place::Imm ? isNaN(l.value) : k.a.nan;
         if (ta == 1 && l.kind != Place::Imm)
             note("NaN rule", k.a.nan, k.a.nan ? "the left may be NaN:" : "the left is", k.a);
-        const bool nanRule = ta == 1 && l.kind != Place::Imm && k.a.nan;
+        const bool nanRule = ta == 1 && leftMayBeNaN;
         if (!nanRule && d.kind == Place::Sse && avx_) {  // x := y op z with y in a register
             const Xbyak::Xmm x(d.reg);
             if (ta == 1 && l.kind == Place::Sse) {
@@ -937,6 +939,9 @@ private:
         }
         storeReal(d, xmm0);
     }
+
+    // The bits of a real that is a NaN.
+    static bool isNaN(std::int32_t bits) { return (static_cast<std::uint32_t>(bits) & 0x7fffffffu) > 0x7f800000u; }
 
     // The operand is a real held in SSE register reg.
     static bool isRegister(const Place& p, int typ, int reg) { return typ == 1 && p.kind == Place::Sse && p.reg == reg; }
