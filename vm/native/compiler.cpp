@@ -15,7 +15,9 @@
 // addressed from r15 = &m[0]. The decoder's constants become immediates, or literals after
 // the code. A stack cell's integer and real homes may differ: a cell is read only as the
 // type last written to it. The run is never handed over to the plain loop, so z need not
-// hold what the plain loop holds; the variables are written back to m at every end.
+// hold what the plain loop holds; the variables are written back to m at every end. An
+// operation works on its result's register in place where it can (with AVX, real ones take
+// three operands).
 //
 // Guards. Integer BOP goes through single precision; where operands and exact result lie
 // within 2^24 in magnitude (16 bits: where a product does) the integer instruction gives the
@@ -24,7 +26,10 @@
 // a whole number) waits out of line. With a constant operand the checks fold into one range
 // of the other. A real result that is NaN goes out of line for the NaN rule. Comparisons of
 // 32-bit integers go through single precision too, except in the test of a "for" loop right
-// after its step, where the counter and a constant are known to convert exactly.
+// after its step, where the counter and a constant are known to convert exactly. What the
+// analysis (analysis.h) proves leaves checks out; where a bound on what is read and made
+// proves more, a first version of the code assumes it and leaves for the second, compiled
+// for every run, where a check of it fails (vm/native/README.md, "Two versions").
 //
 // Calls. Output and input call the fast path's helpers (vm/fast/fast_output.h, nativeRead), with
 // the caller-saved homes saved around them. A run-time end returns its NativeEnd to
