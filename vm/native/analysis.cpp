@@ -67,9 +67,10 @@ Fact clamped(const Fact& f, double c) {
 // The integer result of addInt, subInt, mulInt: exact where operands and result lie
 // within 2^24 (16 bits: where the result fits); anything otherwise. With clamp > 0 (32
 // bits, code that leaves for the other version where an integer result would lie beyond
-// [-clamp, clamp]) the exact result within it.
+// [-clamp, clamp]) a result within it: of operands within 2^24 the exact one (the integer
+// instruction made it), of others whatever the single-precision road gave.
 Fact integer(const Fact& l, const Fact& r, double lo, double hi, double clamp) {
-    if (clamp > 0) return clamped(Fact{lo, hi, false}, clamp);
+    if (clamp > 0) return l.small() && r.small() ? clamped(Fact{lo, hi, false}, clamp) : Fact{-clamp, clamp, false};
     if (PELUNK_INT_BITS == 16 ? lo >= IntMin && hi <= IntMax : l.small() && r.small() && lo >= -Exact && hi <= Exact)
         return Fact{lo, hi, false};
     return anyInt();
