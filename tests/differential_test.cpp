@@ -507,7 +507,9 @@ protected:
 #endif
         for (const Way way : ways) {
             const Outcome other = run(source, input, dir / "other.out", way);
-            SCOPED_TRACE(way == Way::Fast ? "fast path" : way == Way::Native ? "native code" : "native code, SSE alone");
+            SCOPED_TRACE(way == Way::Fast     ? "fast path"
+                         : way == Way::Native ? "native code"
+                                              : "native code, SSE alone");
             EXPECT_NE(other.status, NotDecoded) << "the decoder refused translated code";
             EXPECT_NE(other.status, NotNative) << "the native compiler refused decoded code";
             EXPECT_EQ(other.status, plain.status);
@@ -658,7 +660,8 @@ TEST_F(Differential, MadeBoundEdgesRunAlike) {
     const Case cases[] = {
         {"a := 16777200; for i := 1 to n do a := a + 1; writeln(a)", {"13", "14", "15", "16", "17", "40"}},
         {"a := 4090; for i := 1 to n do begin b := a * (4090 + i); writeln(b) end", {"3", "6", "8"}},
-        {"a := 16777000; for i := 1 to 3 do for j := 1 to n do begin b := a + i * j * 2; writeln(b, ' ', i, ' ', j) end",
+        {"a := 16777000; for i := 1 to 3 do for j := 1 to n do begin b := a + i * j * 2; writeln(b, ' ', i, ' ', j) "
+         "end",
          {"35", "36", "50"}},
         {"c := 2147483000; for i := 1 to 3 do begin b := c; c := c - n * i end; writeln(b, ' ', c)", {"1", "0"}},
         {"for i := 16777210 - n to 16777215 do a := a + i; writeln(a, ' ', i)", {"0", "3", "-5"}},

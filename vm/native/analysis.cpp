@@ -395,7 +395,10 @@ private:
             switch (o.code) {
             case OpCopy: write(o.dst, o.typ & 1, f.a); break;
             case OpMoveInt:
-                write(o.dst, 0, PELUNK_INT_BITS == 16 || f.a.small() ? f.a : bounded() ? clamped(f.a, Exact) : anyInt());
+                write(o.dst, 0,
+                      PELUNK_INT_BITS == 16 || f.a.small() ? f.a
+                      : bounded()                          ? clamped(f.a, Exact)
+                                                           : anyInt());
                 break;
             case OpToReal: write(o.dst, 1, asReal(f.a)); break;
             case OpNegInt: write(o.dst, 0, f.a.lo > IntMin ? negated(f.a) : anyInt()); break;
@@ -416,8 +419,7 @@ private:
             case OpJumpIfZero: jumpWith(now_); break;
             case OpReadInt:
                 write(o.dst, 0,
-                      bound_ > 0 ? Fact{std::max(-bound_, IntMin), std::min(bound_, IntMax), false}
-                                     : anyInt());
+                      bound_ > 0 ? Fact{std::max(-bound_, IntMin), std::min(bound_, IntMax), false} : anyInt());
                 break;
             case OpReadReal: write(o.dst, 1, anyReal()); break;
             case OpStop:

@@ -162,8 +162,10 @@ public:
                 std::fprintf(stderr, "native while every integer read lies within [-%d, %d]:\n", readBound_,
                              readBound_);
             else if (explain_)
-                std::fprintf(stderr, "native while every integer read lies within [-%d, %d] and every one made within [-%d, %d]:\n",
-                             readBound_, readBound_, BoundedResults, BoundedResults);
+                std::fprintf(
+                    stderr,
+                    "native while every integer read lies within [-%d, %d] and every one made within [-%d, %d]:\n",
+                    readBound_, readBound_, BoundedResults, BoundedResults);
             emitVersion(Bounded);
             if (explain_) std::fprintf(stderr, "native after an integer beyond its bound:\n");
         }
@@ -216,7 +218,7 @@ private:
     // alone: real operations then take three operands (x := y op z, no copy of y first),
     // and a conversion need not clear its register first.
     bool avx_ = false;
-    std::string notes_;                     // the checks of the operation being emitted
+    std::string notes_;  // the checks of the operation being emitted
     int usedGpr_ = 0;
     int usedSse_ = 0;
     const Xbyak::Reg64 base_ = r15;
@@ -320,8 +322,9 @@ private:
         if (!explain_) return;
         char text[96];
         if (limit == Lim) std::snprintf(text, sizeof text, "%s 2^24, left", reason);
-        else std::snprintf(text, sizeof text, "%s [-%lld, %lld], left", reason, static_cast<long long>(limit),
-                               static_cast<long long>(limit));
+        else
+            std::snprintf(text, sizeof text, "%s [-%lld, %lld], left", reason, static_cast<long long>(limit),
+                          static_cast<long long>(limit));
         note(check, kept, text, f);
     }
 
@@ -772,8 +775,8 @@ private:
     // An operand the analysis proved within 2^24 needs no guard of its own.
     // The result is kept within [-limit, limit] (2^24, or less where a failed check leaves
     // for the other version).
-    Fast fastInt(Operator op, Place l, Place r, const Place& d, const Xbyak::Label& slow, bool proven,
-                 const OpFacts& k, std::int64_t limit) {
+    Fast fastInt(Operator op, Place l, Place r, const Place& d, const Xbyak::Label& slow, bool proven, const OpFacts& k,
+                 std::int64_t limit) {
         if (l.kind == Place::Imm && r.kind != Place::Imm && op != Minus) std::swap(l, r);
         const Xbyak::Reg32 out = d.kind == Place::Gpr ? Xbyak::Reg32(d.reg) : eax;
         Fast kind = Fast::None;
@@ -949,7 +952,9 @@ private:
     static bool isNaN(std::int32_t bits) { return (static_cast<std::uint32_t>(bits) & 0x7fffffffu) > 0x7f800000u; }
 
     // The operand is a real held in SSE register reg.
-    static bool isRegister(const Place& p, int typ, int reg) { return typ == 1 && p.kind == Place::Sse && p.reg == reg; }
+    static bool isRegister(const Place& p, int typ, int reg) {
+        return typ == 1 && p.kind == Place::Sse && p.reg == reg;
+    }
 
     // emit(y) with y, of type typ, as a real operand where it lives: its register, its
     // cell, its literal, or converted into xmm1 (an integer).
