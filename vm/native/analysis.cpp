@@ -197,7 +197,7 @@ void narrow(Fact& l, bool lWhole, Fact& r, bool rWhole, Relation rel) {
 
 class Analysis {
 public:
-    explicit Analysis(double bound) : bound_(bound) {}
+    explicit Analysis(double bound) : bound_(bound), bounded_(PELUNK_INT_BITS == 32 && bound > 0) {}
 
     std::vector<OpFacts> run() {
         std::vector<OpFacts> facts(static_cast<std::size_t>(opCount), OpFacts{anyReal(), anyReal(), anyReal()});
@@ -211,6 +211,7 @@ public:
 
 private:
     double bound_;             // > 0: what an integer read (32 bits: any integer made) is within
+    bool bounded_;             // integers made are kept within Kept by code that checks them
     std::vector<int> slotOf_;  // per key * 2 + type: the slot, or -1
     int slots_ = 0;
     std::vector<int> slotType_;     // per slot: 0 integer, 1 real
@@ -324,8 +325,7 @@ private:
     }
     double widenedDown(double x) const { return -widenedUp(-x) < IntMin + 1 ? IntMin : -widenedUp(-x); }
 
-    // Integers are kept within [-bound_, bound_] by code that checks them (32 bits).
-    bool bounded() const { return PELUNK_INT_BITS == 32 && bound_ > 0; }
+    bool bounded() const { return bounded_; }
 
     // The facts on the way where the branch's relation holds (holds) or fails.
     std::vector<Fact> branchWay(const FastOp& o, Relation rel, bool holds) {

@@ -212,6 +212,7 @@ private:
     Place homes_[Keys][2]{};
     std::vector<OpFacts> facts_[Versions];  // what the analysis proved before each operation
     int version_ = Guarded;                 // the version being emitted
+    bool leaves_ = false;                   // leavesOnGuard() in this version
     int readBound_ = 0;                     // > 0: the bound Bounded assumes
     bool explain_ = false;                  // PELUNK_NATIVE_EXPLAIN=1: each check on stderr
     // The processor and its system run AVX, and PELUNK_NATIVE_SSE=1 does not ask for SSE
@@ -235,6 +236,7 @@ private:
     // One version of the operations with its cold stubs, which jump back into it.
     void emitVersion(int v) {
         version_ = v;
+        leaves_ = !Narrow && v == Bounded;
         std::vector<Xbyak::Label>& starts = at_[v];
         for (int i = 0; i < opCount; ++i) {
             L(starts[static_cast<std::size_t>(i)]);
@@ -254,8 +256,8 @@ private:
     // out (a larger bound where two are alike: a check outside loops costs nothing); 0 where
     // no bound leaves out more than the facts that hold for every run.
     int chooseReadBound() {
-        const bool reads = std::any_of(ops, ops + opCount, [](const FastOp& o) { return o.code == OpReadInt; });
-        if (Narrow && !reads) return 0;  // 16 bits: the bound is on reads alone
+        // 16 bits: the bound is on reads alone.
+        if (Narrow && std::none_of(ops, ops + opCount, [](const FastOp& o) { return o.code == OpReadInt; })) return 0;
         const std::vector<int> depth = loopDepths();
         auto score = [&](const std::vector<OpFacts>& facts, std::int64_t limit) {
             std::int64_t left = 0;
@@ -311,7 +313,7 @@ private:
     // In Bounded (32 bits) a failed check of an integer leaves for Guarded, at the start
     // of the same operation, rather than taking the single-precision road: so the values
     // made in Bounded stay within its bound. Nothing is written before the checks.
-    bool leavesOnGuard() const { return !Narrow && version_ == Bounded; }
+    bool leavesOnGuard() const { return leaves_; }
     Xbyak::Label& onInGuarded(const FastOp& o) { return at_[Guarded][static_cast<std::size_t>(&o - ops)]; }
 
     // The bound an integer result is kept within: 2^24, or in Bounded a little less.
@@ -903,8 +905,8 @@ private:
         const bool leftMayBeNaN = l.kind == Place::Imm ? isNaN(l.value) : k.a.nan;
         if (ta == 1 && l.kind != Place::Imm)
             note("NaN rule", k.a.nan, k.a.nan ? "the left may be NaN:" : "the left is", k.a);
-        const bool nanRule = ta == 1 && leftMayBeNaN;
-        if (!nanRule && d.kind == Place::Sse && avx_) {  // x := y op z with y in a register
+        const bool withRule = ta == 1 && leftMayBeNaN;
+        if (!withRule && d.kind == Place::Sse && avx_) {  // x := y op z with y in a register
             const Xbyak::Xmm x(d.reg);
             if (ta == 1 && l.kind == Place::Sse) {
                 asRealOperand(r, tb, [&](const Xbyak::Operand& y) { realOp(op, x, Xbyak::Xmm(l.reg), y); });
@@ -915,7 +917,7 @@ private:
                 return;
             }
         }
-        if (!nanRule && d.kind == Place::Sse) {
+        if (!withRule && d.kind == Place::Sse) {
             const bool rightThere = isRegister(r, tb, d.reg);
             if (!rightThere || isRegister(l, ta, d.reg)) {
                 const Xbyak::Xmm x(d.reg);
@@ -930,7 +932,7 @@ private:
         }
         operandAsReal(xmm0, l, ta);
         realOp(op, xmm0, r, tb);
-        if (nanRule) {
+        if (withRule) {
             Xbyak::Label& slow = newLabel();
             Xbyak::Label& back = newLabel();
             ucomiss(xmm0, xmm0);
