@@ -154,6 +154,7 @@ public:
         facts_[Guarded] = analyse();
         readBound_ = chooseReadBound();
         chooseHomes();
+        planHoisting();
         for (std::vector<Xbyak::Label>& starts : at_)
             starts.resize(static_cast<std::size_t>(opCount) + 1);  // never moved
         prologue();
@@ -222,6 +223,19 @@ private:
     std::string notes_;  // the checks of the operation being emitted
     int usedGpr_ = 0;
     int usedSse_ = 0;
+    int current_ = -1;  // the operation being emitted
+
+    // An integer operation of a loop's body whose operands the loop never writes, made
+    // once before the loop's test into a register of its own, which the operations of its
+    // block that read its result take instead of the result's cell.
+    struct Hoisted {
+        int op;      // the operation
+        int before;  // the loop's test, whose code makes it first
+        int reg;     // the register that holds it
+        int until;   // the readers of its result: the operations after it up to here
+        bool in[2];  // hoisted in this version (where its checks are left out)
+    };
+    std::vector<Hoisted> hoisted_;
     const Xbyak::Reg64 base_ = r15;
 
     // --- Bookkeeping ---
@@ -240,9 +254,13 @@ private:
         std::vector<Xbyak::Label>& starts = at_[v];
         for (int i = 0; i < opCount; ++i) {
             L(starts[static_cast<std::size_t>(i)]);
-            operation(i);
+            current_ = i;
+            for (const Hoisted& h : hoisted_)
+                if (h.before == i && h.in[v]) hoist(h);
+            if (!isHoisted(i)) operation(i);
             if (explain_) explainOperation(i);
         }
+        current_ = -1;
         L(starts[static_cast<std::size_t>(opCount)]);  // falling off the operations: never emitted so
         jmp(end(EndBadCode));
         for (std::size_t c = 0; c < cold_.size(); ++c) {
@@ -314,7 +332,25 @@ private:
     // of the same operation, rather than taking the single-precision road: so the values
     // made in Bounded stay within its bound. Nothing is written before the checks.
     bool leavesOnGuard() const { return leaves_; }
-    Xbyak::Label& onInGuarded(const FastOp& o) { return at_[Guarded][static_cast<std::size_t>(&o - ops)]; }
+    Xbyak::Label& onInGuarded(const FastOp& o) { return intoGuarded(static_cast<int>(&o - ops)); }
+
+    // Where Bounded goes on in Guarded at operation i: its start there, or first a stub that
+    // puts the result of an operation Bounded hoisted and Guarded did not where Guarded
+    // reads it, when i is one of its readers.
+    Xbyak::Label& intoGuarded(int i) {
+        Xbyak::Label& start = at_[Guarded][static_cast<std::size_t>(i)];
+        std::vector<Hoisted> needed;
+        for (const Hoisted& h : hoisted_)
+            if (h.in[Bounded] && !h.in[Guarded] && i > h.op && i <= h.until) needed.push_back(h);
+        if (needed.empty()) return start;
+        Xbyak::Label& stub = newLabel();
+        cold([this, needed, &stub, &start] {
+            L(stub);
+            for (const Hoisted& h : needed) moveInt(destination(ops[h.op].dst, 0), Place{Place::Gpr, h.reg, 0, 0});
+            jmp(start);
+        });
+        return stub;
+    }
 
     // The bound an integer result is kept within: 2^24, or in Bounded a little less.
     std::int64_t resultLimit() const { return leavesOnGuard() ? BoundedResults : Lim; }
@@ -383,8 +419,17 @@ private:
         }
     }
 
-    // The place of an operand read or written as typ.
+    // The place of an operand read as typ: the register of a hoisted operation's result
+    // where the operation being emitted reads that, else as written.
     Place place(const cislo* c, int typ) {
+        for (const Hoisted& h : hoisted_)
+            if (h.in[version_] && typ == 0 && c == ops[h.op].dst && current_ > h.op && current_ <= h.until)
+                return Place{Place::Gpr, h.reg, 0, 0};
+        return destination(c, typ);
+    }
+
+    // The place of an operand written as typ: its home, or a constant's value.
+    Place destination(const cislo* c, int typ) {
         if (c == nullptr) throw Refused{};
         const int key = keyOf(c);
         if (key >= 0) {
@@ -400,6 +445,129 @@ private:
         else return dword[at(base_, p.disp)];
     }
     Xbyak::Address realCell(const Place& p) { return dword[at(base_, p.disp)]; }
+
+    // --- Loop-invariant integers ---
+
+    // Hoists, in each version, the integer operations of a counting loop that need no
+    // check there, lie where each pass runs them (the body's first operations,
+    // before any jump or jump target), read only constants and variables the loop never
+    // writes, and make a stack cell that only the rest of their block reads: each such cell
+    // is written in the block before every read of it anywhere, so nothing outside the
+    // block can see that the cell itself no longer holds the result. Jumps from outside the
+    // loop go only to its test, whose code makes the hoisted values first.
+    void planHoisting() {
+        std::vector<bool> target(static_cast<std::size_t>(opCount) + 1, false);
+        for (int i = 0; i < opCount; ++i)
+            if (shapeOf(ops[i].code).jumps) target[static_cast<std::size_t>(ops[i].jump - ops)] = true;
+        int free = usedGpr_;
+        for (int s = 0; s < opCount && free < static_cast<int>(std::size(GprHomes)); ++s) {
+            const FastOp& step = ops[s];
+            if (step.code != OpStepJump || !isBranch(step.jump->code)) continue;
+            const int t = static_cast<int>(step.jump - ops);
+            if (t >= s || enteredFromOutside(t, s)) continue;
+            for (int j = t + 1; j < s && (j == t + 1 || !target[static_cast<std::size_t>(j)]) &&
+                                free < static_cast<int>(std::size(GprHomes));
+                 ++j) {
+                if (shapeOf(ops[j].code).jumps) break;
+                const int until = readersEnd(j, target);
+                if (!invariant(ops[j], t, s) || !blockLocal(ops[j].dst, target)) continue;
+                // Where the first version leaves for the second inside the loop, the value must
+                // be there already: the second hoists only what the first does.
+                const bool bounded = readBound_ > 0 && unchecked(ops[j], Bounded);
+                const bool guarded = unchecked(ops[j], Guarded) && (readBound_ == 0 || bounded);
+                if (bounded || guarded) hoisted_.push_back(Hoisted{j, t, GprHomes[free++], until, {guarded, bounded}});
+            }
+        }
+        usedGpr_ = free;  // saved around calls as homes are
+    }
+
+    // No jump from outside ops[t..s] lands inside it but at t.
+    static bool enteredFromOutside(int t, int s) {
+        for (int i = 0; i < opCount; ++i) {
+            if (!shapeOf(ops[i].code).jumps || (i >= t && i <= s)) continue;
+            const int to = static_cast<int>(ops[i].jump - ops);
+            if (to > t && to <= s) return true;
+        }
+        return false;
+    }
+
+    // An integer operation with its operands constants or variables that no operation of
+    // ops[t..s] writes, its result a stack cell.
+    static bool invariant(const FastOp& o, int t, int s) {
+        if (o.code != OpAddII && o.code != OpSubII && o.code != OpMulII) return false;
+        if (keyOf(o.dst) < MemorySize) return false;
+        for (const cislo* c : {o.a, o.b}) {
+            if (keyOf(c) >= MemorySize) return false;
+            for (int i = t; i <= s; ++i)
+                if (writes(ops[i], c)) return false;
+        }
+        return true;
+    }
+
+    // The integer operation needs no check in version v.
+    bool unchecked(const FastOp& o, int v) const {
+        const OpFacts& f = facts_[v][static_cast<std::size_t>(&o - ops)];
+        const std::int64_t limit = !Narrow && v == Bounded ? BoundedResults : Lim;
+        return integerExact(operatorOf(o.code), f.a, f.b, double(limit));
+    }
+
+    // The last operation that may read what ops[j] writes: before the cell is written
+    // again or the block ends (no read beyond, the cell being block-local).
+    static int readersEnd(int j, const std::vector<bool>& target) {
+        const cislo* c = ops[j].dst;
+        int k = j + 1;
+        for (; k < opCount && !target[static_cast<std::size_t>(k)]; ++k) {
+            if (writes(ops[k], c)) return reads(ops[k], c) ? k : k - 1;
+            if (shapeOf(ops[k].code).jumps) return k;
+        }
+        return k - 1;
+    }
+
+    // Every read of the integer cell c, anywhere, follows a write of it in the same block.
+    static bool blockLocal(const cislo* c, const std::vector<bool>& target) {
+        bool written = false;
+        for (int k = 0; k < opCount; ++k) {
+            if (target[static_cast<std::size_t>(k)]) written = false;
+            if (reads(ops[k], c) && !written) return false;
+            if (writes(ops[k], c)) written = true;
+            if (shapeOf(ops[k].code).jumps) written = false;
+        }
+        return true;
+    }
+
+    // The operation reads or writes the cell c as an integer.
+    static bool reads(const FastOp& o, const cislo* c) {
+        const OpShape& shape = shapeOf(o.code);
+        return (shape.a != Kind::No && o.a == c && typeOf(shape.a, o) == 0) ||
+               (shape.b != Kind::No && o.b == c && typeOf(shape.b, o) == 0) || (o.code == OpStepJump && o.dst == c);
+    }
+    static bool writes(const FastOp& o, const cislo* c) {
+        const OpShape& shape = shapeOf(o.code);
+        return shape.dst != Kind::No && o.dst == c;
+    }
+
+    bool isHoisted(int i) const {
+        return std::any_of(hoisted_.begin(), hoisted_.end(),
+                           [this, i](const Hoisted& h) { return h.op == i && h.in[version_]; });
+    }
+
+    // The hoisted operation, into its register.
+    void hoist(const Hoisted& h) {
+        const FastOp& o = ops[h.op];
+        const auto op = static_cast<Operator>(operatorOf(o.code));
+        const Place out{Place::Gpr, h.reg, 0, 0};
+        Xbyak::Label& unused = newLabel();  // no check can fail
+        fastInt(op, place(o.a, 0), place(o.b, 0), out, unused, true, known(o), resultLimit());
+        L(unused);
+        if (explain_) {
+            char text[64];
+            std::snprintf(text, sizeof text, "hoisted before the loop at %d", h.before);
+            notes_ += notes_.empty() ? "" : "; ";
+            notes_ += text;
+            std::fprintf(stderr, "native %4d %-10s %s\n", h.op, shapeOf(o.code).name, notes_.c_str());
+            notes_.clear();
+        }
+    }
 
     // --- Moving values ---
 
@@ -647,14 +815,14 @@ private:
 
     // Copy: a cell of either type, unchanged.
     void copy(const FastOp& o) {
-        if (o.typ == 0) moveInt(place(o.dst, 0), place(o.a, 0));
-        else moveReal(place(o.dst, 1), place(o.a, 1));
+        if (o.typ == 0) moveInt(destination(o.dst, 0), place(o.a, 0));
+        else moveReal(destination(o.dst, 1), place(o.a, 1));
     }
 
     // MoveInt: an integer into an integer variable passes through single precision.
     void moveIntOp(const FastOp& o) {
         const Place a = place(o.a, 0);
-        const Place d = place(o.dst, 0);
+        const Place d = destination(o.dst, 0);
         if constexpr (Narrow) {
             moveInt(d, a);  // 16 bits convert exactly
             return;
@@ -684,7 +852,7 @@ private:
 
     // ToReal: an integer into a real variable.
     void toReal(const FastOp& o) {
-        const Place d = place(o.dst, 1);
+        const Place d = destination(o.dst, 1);
         const Xbyak::Xmm x = d.kind == Place::Sse ? Xbyak::Xmm(d.reg) : xmm0;
         intAsReal(x, place(o.a, 0));
         storeReal(d, x);
@@ -694,11 +862,11 @@ private:
         loadInt(eax, place(o.a, 0));
         neg(eax);  // -MinInt stays MinInt
         if constexpr (Narrow) movsx(eax, ax);
-        storeInt(place(o.dst, 0), eax);
+        storeInt(destination(o.dst, 0), eax);
     }
 
     void negReal(const FastOp& o) {
-        const Place d = place(o.dst, 1);
+        const Place d = destination(o.dst, 1);
         const Xbyak::Xmm x = d.kind == Place::Sse ? Xbyak::Xmm(d.reg) : xmm0;
         movss(xmm1, ptr[rip + literal(bitsOfReal(-0.0f))]);
         loadReal(x, place(o.a, 1));
@@ -714,7 +882,7 @@ private:
         const auto op = static_cast<Operator>(operatorOf(o.code));
         const Place l = place(o.a, 0);
         const Place r = place(o.b, 0);
-        const Place d = place(o.dst, 0);
+        const Place d = destination(o.dst, 0);
         const bool leaves = leavesOnGuard();
         Xbyak::Label& slow = leaves ? onInGuarded(o) : newLabel();
         Xbyak::Label& done = newLabel();
@@ -848,10 +1016,14 @@ private:
             const Xbyak::Reg32 into = swapped && op == Minus ? eax : out;
             const Xbyak::Reg32 first = swapped && op != Minus ? y : x;
             const Xbyak::Reg32 second = swapped && op != Minus ? x : y;
-            if (into.getIdx() != first.getIdx()) mov(into, first);
-            if (op == Plus) add(into, second);
-            else if (op == Minus) sub(into, second);
-            else imul(into, second);
+            if (op == Plus && into.getIdx() != first.getIdx() && into.getIdx() != second.getIdx()) {
+                lea(into, ptr[first.cvt64() + second.cvt64()]);
+            } else {
+                if (into.getIdx() != first.getIdx()) mov(into, first);
+                if (op == Plus) add(into, second);
+                else if (op == Minus) sub(into, second);
+                else imul(into, second);
+            }
             if constexpr (Narrow) movsx(into, Xbyak::Reg16(into.getIdx()));
             if (into.getIdx() != out.getIdx()) mov(out, into);
             return Fast::Unguarded;
@@ -893,7 +1065,7 @@ private:
         const int tb = t & 1;
         const Place l = place(o.a, ta);
         const Place r = place(o.b, tb);
-        const Place d = place(o.dst, 1);
+        const Place d = destination(o.dst, 1);
         const OpFacts& k = known(o);
         if (op == Divide) {
             note("zero divisor", !k.b.nonzero(), k.b.nonzero() ? "the divisor is" : "the divisor may be 0:", k.b);
@@ -1126,14 +1298,14 @@ private:
         L(no);
         mov(eax, 0);
         L(done);
-        storeInt(place(o.dst, 0), eax);
+        storeInt(destination(o.dst, 0), eax);
     }
 
     // StepJump: i := i + k and the jump back to the loop's test, which is done here too
     // when it is a comparison: on to the body when it holds, out of the loop when not. The
     // fast path keeps the counter below 2^24 in magnitude, so the test may compare integers.
     void stepJump(const FastOp& o) {
-        const Place d = place(o.dst, 0);
+        const Place d = destination(o.dst, 0);
         const std::int64_t k = o.aux;
         const FastOp* test = o.jump;
         const bool leaves = leavesOnGuard();
@@ -1219,7 +1391,7 @@ private:
     void read(const FastOp& o, int typ) {
         const int key = keyOf(o.dst);
         if (key < 0 || key >= MemorySize) throw Refused{};
-        const Place h = place(o.dst, typ);
+        const Place h = destination(o.dst, typ);
         const Place cellPlace = memoryOf(key);
         if (h.kind == Place::Gpr) storeInt(cellPlace, Xbyak::Reg32(h.reg));
         else if (h.kind == Place::Sse) storeReal(cellPlace, Xbyak::Xmm(h.reg));
@@ -1232,7 +1404,7 @@ private:
         else if (h.kind == Place::Sse) loadReal(Xbyak::Xmm(h.reg), cellPlace);
         if (version_ == Bounded && typ == 0) {  // beyond the bound: on in Guarded
             const Xbyak::Reg32 x = inRegister(h, eax);
-            guardRange(x, -readBound_, readBound_, at_[Guarded][static_cast<std::size_t>(&o - ops) + 1]);
+            guardRange(x, -readBound_, readBound_, intoGuarded(static_cast<int>(&o - ops) + 1));
         }
     }
 
