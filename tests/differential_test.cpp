@@ -677,9 +677,10 @@ TEST_F(Differential, MadeBoundEdgesRunAlike) {
     }
 }
 
-// Integer operations native code makes once before a loop, their operands unchanged in it:
-// with the first version leaving for the second just after one such, in the middle of a
-// pass; loops of no pass; operands changed between a loop's entries.
+// Integer operations native code makes once before a loop, their operands unchanged in it,
+// and integer variables it converts to single precision once: with the first version
+// leaving for the second just after such an operation, in the middle of a pass; loops of no
+// pass; operands changed between a loop's entries; conversions that round.
 TEST_F(Differential, HoistedRunAlike) {
     struct Case {
         const char* body;
@@ -690,12 +691,15 @@ TEST_F(Differential, HoistedRunAlike) {
          {"131072 550000", "1000 560000", "5 7", "131072 -550000", "1048577 1"}},
         {"read(n, m); for b := 0 to 3 do begin for i := 1 to m do c := b * n + i; writeln(c) end",
          {"5 0", "5 2", "16777215 1", "-3 -1"}},
+        {"read(n); for b := 1 to 3 do begin n := n + 16777000; for i := 1 to 3 do begin x := n / i; if n < x * i "
+         "then writeln(x) else writeln(n - i) end end",
+         {"3", "-16777000", "500", "2147483000"}},
         {"read(n); for b := 1 to 4 do begin n := n * 2; for i := 1 to 3 do begin c := n * b + i; writeln(c) end end",
          {"3", "1048576", "4194304", "-2097151"}},
     };
     for (const Case& c : cases) {
         const std::string src =
-            std::string("var n, m, a, b, i, c: integer;\nbegin\na := 0; c := 0;\n") + c.body + "\nend.\n";
+            std::string("var n, m, a, b, i, c: integer;\n    x: real;\nbegin\na := 0; c := 0;\n") + c.body + "\nend.\n";
         for (const char* in : c.inputs) expectAlike(src, std::string(in) + "\n", c.body);
     }
 }

@@ -236,6 +236,17 @@ private:
         bool in[2];  // hoisted in this version (where its checks are left out)
     };
     std::vector<Hoisted> hoisted_;
+
+    // An integer variable a loop never writes, converted to single precision before its
+    // test into an SSE register of its own, which the operations of the loop that read it
+    // as a real take.
+    struct Converted {
+        int key;     // the variable
+        int before;  // the loop's test
+        int last;    // the loop's last operation, its step
+        int reg;     // the SSE register
+    };
+    std::vector<Converted> converted_;
     const Xbyak::Reg64 base_ = r15;
 
     // --- Bookkeeping ---
@@ -255,6 +266,8 @@ private:
         for (int i = 0; i < opCount; ++i) {
             L(starts[static_cast<std::size_t>(i)]);
             current_ = i;
+            for (const Converted& c : converted_)
+                if (c.before == i) convertBefore(c);
             for (const Hoisted& h : hoisted_)
                 if (h.before == i && h.in[v]) hoist(h);
             if (!isHoisted(i)) operation(i);
@@ -428,6 +441,19 @@ private:
         return destination(c, typ);
     }
 
+    // The place of an operand read as typ by an operation that takes it as a real: the
+    // register of its conversion where the innermost loop around made one (typ becomes 1).
+    Place realRead(const cislo* c, int& typ) {
+        const Converted* found = nullptr;
+        for (const Converted& conv : converted_)
+            if (typ == 0 && c == &m[conv.key] && current_ > conv.before && current_ <= conv.last &&
+                (found == nullptr || conv.before > found->before))
+                found = &conv;
+        if (found == nullptr) return place(c, typ);
+        typ = 1;
+        return Place{Place::Sse, found->reg, 0, 0};
+    }
+
     // The place of an operand written as typ: its home, or a constant's value.
     Place destination(const cislo* c, int typ) {
         if (c == nullptr) throw Refused{};
@@ -465,6 +491,7 @@ private:
             if (step.code != OpStepJump || !isBranch(step.jump->code)) continue;
             const int t = static_cast<int>(step.jump - ops);
             if (t >= s || enteredFromOutside(t, s)) continue;
+            planConversions(t, s);
             for (int j = t + 1; j < s && (j == t + 1 || !target[static_cast<std::size_t>(j)]) &&
                                 free < static_cast<int>(std::size(GprHomes));
                  ++j) {
@@ -479,6 +506,31 @@ private:
             }
         }
         usedGpr_ = free;  // saved around calls as homes are
+    }
+
+    // The integer variables the loop ops[t..s] reads as reals (converting them) and never
+    // writes, while SSE registers are free. Both versions convert them alike.
+    void planConversions(int t, int s) {
+        for (int i = t + 1; i < s && usedSse_ < SseHomes; ++i) {
+            const FastOp& o = ops[i];
+            const OpShape& shape = shapeOf(o.code);
+            const bool real = isArithmetic(o.code) ? shape.dst == Kind::Real || typesOf(o.code) != 0
+                              : isBranch(o.code)   ? typesOf(o.code) != 0
+                                                   : o.code == OpToReal;
+            if (!real) continue;
+            for (const auto& [cell, kind] : {std::pair{o.a, shape.a}, std::pair{o.b, shape.b}}) {
+                const int key = kind == Kind::No || typeOf(kind, o) != 0 ? -1 : keyOf(cell);
+                if (key < 0 || key >= MemorySize || convertedIn(key, t)) continue;
+                bool written = false;
+                for (int k = t; k <= s && !written; ++k) written = writes(ops[k], cell);
+                if (!written) converted_.push_back(Converted{key, t, s, 4 + usedSse_++});
+            }
+        }
+    }
+
+    bool convertedIn(int key, int t) const {
+        return std::any_of(converted_.begin(), converted_.end(),
+                           [key, t](const Converted& c) { return c.key == key && c.before == t; });
     }
 
     // No jump from outside ops[t..s] lands inside it but at t.
@@ -549,6 +601,13 @@ private:
     bool isHoisted(int i) const {
         return std::any_of(hoisted_.begin(), hoisted_.end(),
                            [this, i](const Hoisted& h) { return h.op == i && h.in[version_]; });
+    }
+
+    void convertBefore(const Converted& c) {
+        intAsReal(Xbyak::Xmm(c.reg), destination(&m[c.key], 0));
+        if (explain_)
+            std::fprintf(stderr, "native %4d %-10s variable %d converted once before the loop\n", c.before,
+                         shapeOf(ops[c.before].code).name, c.key);
     }
 
     // The hoisted operation, into its register.
@@ -854,7 +913,9 @@ private:
     void toReal(const FastOp& o) {
         const Place d = destination(o.dst, 1);
         const Xbyak::Xmm x = d.kind == Place::Sse ? Xbyak::Xmm(d.reg) : xmm0;
-        intAsReal(x, place(o.a, 0));
+        int typ = 0;
+        const Place a = realRead(o.a, typ);
+        operandAsReal(x, a, typ);
         storeReal(d, x);
     }
 
@@ -1061,10 +1122,10 @@ private:
     void arithReal(const FastOp& o) {
         const auto op = static_cast<Operator>(operatorOf(o.code));
         const int t = typesOf(o.code);
-        const int ta = t >> 1;
-        const int tb = t & 1;
-        const Place l = place(o.a, ta);
-        const Place r = place(o.b, tb);
+        int ta = t >> 1;
+        int tb = t & 1;
+        const Place l = realRead(o.a, ta);
+        const Place r = realRead(o.b, tb);
         const Place d = destination(o.dst, 1);
         const OpFacts& k = known(o);
         if (op == Divide) {
@@ -1075,7 +1136,7 @@ private:
         // integer, a constant that is a number, or a value the analysis proved is none. (A
         // literal can be a NaN: 0e999 is 0 times infinity.)
         const bool leftMayBeNaN = l.kind == Place::Imm ? isNaN(l.value) : k.a.nan;
-        if (ta == 1 && l.kind != Place::Imm)
+        if ((t >> 1) == 1 && l.kind != Place::Imm)
             note("NaN rule", k.a.nan, k.a.nan ? "the left may be NaN:" : "the left is", k.a);
         const bool withRule = ta == 1 && leftMayBeNaN;
         if (!withRule && d.kind == Place::Sse && avx_) {  // x := y op z with y in a register
@@ -1237,7 +1298,11 @@ private:
             jumpOnFlags(rel, holds, to);
             return;
         }
-        realBranch(rel, a, ta, b, tb, holds, to);
+        int ra = ta;
+        int rb = tb;
+        const Place x = realRead(o.a, ra);
+        const Place y = realRead(o.b, rb);
+        realBranch(rel, x, ra, y, rb, holds, to);
     }
 
     // After cmp of two integers.
