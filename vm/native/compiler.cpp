@@ -17,7 +17,8 @@
 // type last written to it. The run is never handed over to the plain loop, so z need not
 // hold what the plain loop holds; the variables are written back to m at every end. An
 // operation works on its result's register in place where it can (with AVX, real ones take
-// three operands).
+// three operands). What a counting loop reads but never changes, an integer variable taken
+// as a real or an integer operation of its body, is made once before its test.
 //
 // Guards. Integer BOP goes through single precision; where operands and exact result lie
 // within 2^24 in magnitude (16 bits: where a product does) the integer instruction gives the
