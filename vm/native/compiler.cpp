@@ -36,8 +36,8 @@
 // the caller-saved homes saved around them. A run-time end returns its NativeEnd to
 // RunCompiled, which calls the diagnostic of machine.h: no C++ frame is ever unwound
 // through generated code.
+#include <cpuid.h>
 #include <xbyak/xbyak.h>
-#include <xbyak/xbyak_util.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -151,7 +151,7 @@ public:
 
     std::size_t compile() {
         explain_ = flag("PELUNK_NATIVE_EXPLAIN");
-        avx_ = Xbyak::util::Cpu().has(Xbyak::util::Cpu::tAVX) && !flag("PELUNK_NATIVE_SSE");
+        avx_ = hasAvx() && !flag("PELUNK_NATIVE_SSE");
         facts_[Guarded] = analyse();
         readBound_ = chooseReadBound();
         chooseHomes();
@@ -251,6 +251,19 @@ private:
     const Xbyak::Reg64 base_ = r15;
 
     // --- Bookkeeping ---
+
+    // The processor has AVX and the system saves its registers: asked once, with as few
+    // cpuid as can be, each of which costs a trip to the host in a virtual machine.
+    static bool hasAvx() {
+        static const bool avx = [] {
+            unsigned a = 0, b = 0, c = 0, d = 0;
+            if (__get_cpuid(1, &a, &b, &c, &d) == 0 || (c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0) return false;
+            unsigned low = 0, high = 0;
+            __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));  // XCR0: SSE and AVX state enabled
+            return (low & 6) == 6;
+        }();
+        return avx;
+    }
 
     static bool flag(const char* name) {
         const char* value = std::getenv(name);
