@@ -495,6 +495,18 @@ protected:
     void TearDown() override { fs::remove_all(dir); }
 
     // Runs the case every way; true when the program ran to its end.
+    // Each body between head and "end.", run on each of its inputs.
+    struct Bodies {
+        const char* body;
+        std::vector<const char*> inputs;
+    };
+    void bodiesAlike(const std::string& head, const std::vector<Bodies>& cases) {
+        for (const Bodies& c : cases) {
+            const std::string src = head + c.body + "\nend.\n";
+            for (const char* in : c.inputs) expectAlike(src, std::string(in) + "\n", c.body);
+        }
+    }
+
     bool expectAlike(const std::string& src, const std::string& in, const std::string& what) {
         writeFile(source, src);
         writeFile(input, in);
@@ -625,27 +637,20 @@ TEST_F(Differential, ReadBoundProgramsRunAlike) {
 // going on without the guards would round otherwise: one bound for the whole run, bounds
 // read anew before each entry of a loop, a nested loop whose inner bound is read.
 TEST_F(Differential, ReadBoundEdgesRunAlike) {
-    struct Case {
-        const char* body;
-        std::vector<const char*> inputs;
-    };
-    const Case cases[] = {
-        {"read(n); for i := 1 to 3 do a := n * 100 + i; writeln(a)",
-         {"131072", "131073", "200000", "-200000", "16777215", "2147483647", "abc"}},
-        {"read(n, m); for i := 1 to 3 do a := n * m + i; writeln(a)",
-         {"2048 2048", "4097 4099", "2049 8191", "-4097 4099", "255 257", "16385 3"}},
-        {"for i := 1 to 4 do begin read(n); for j := 1 to 3 do a := n * 50 + j; writeln(a) end",
-         {"1 2 400000 5", "400000 3 3 3", "335544 335545 3 2", "7 abc"}},
-        {"read(n, m); for i := 1 to n do begin for j := m - 2 to m do a := i * m + j; read(m) end; writeln(a, ' ', m)",
-         {"3 5 7 9", "3 2049 4099 4097", "2 16777215 1", "4 100000 200000 300000 1"}},
-        {"read(n); a := n - 3; for i := a to n do b := i + 16777000; writeln(b)",
-         {"16777214", "16777215", "300", "-16777215"}},
-    };
-    for (const Case& c : cases) {
-        const std::string src =
-            std::string("var n, m, i, j, a, b: integer;\nbegin\na := 0; b := 0;\n") + c.body + "\nend.\n";
-        for (const char* in : c.inputs) expectAlike(src, std::string(in) + "\n", c.body);
-    }
+    bodiesAlike("var n, m, i, j, a, b: integer;\nbegin\na := 0; b := 0;\n",
+                {
+                    {"read(n); for i := 1 to 3 do a := n * 100 + i; writeln(a)",
+                     {"131072", "131073", "200000", "-200000", "16777215", "2147483647", "abc"}},
+                    {"read(n, m); for i := 1 to 3 do a := n * m + i; writeln(a)",
+                     {"2048 2048", "4097 4099", "2049 8191", "-4097 4099", "255 257", "16385 3"}},
+                    {"for i := 1 to 4 do begin read(n); for j := 1 to 3 do a := n * 50 + j; writeln(a) end",
+                     {"1 2 400000 5", "400000 3 3 3", "335544 335545 3 2", "7 abc"}},
+                    {"read(n, m); for i := 1 to n do begin for j := m - 2 to m do a := i * m + j; read(m) end; "
+                     "writeln(a, ' ', m)",
+                     {"3 5 7 9", "3 2049 4099 4097", "2 16777215 1", "4 100000 200000 300000 1"}},
+                    {"read(n); a := n - 3; for i := a to n do b := i + 16777000; writeln(b)",
+                     {"16777214", "16777215", "300", "-16777215"}},
+                });
 }
 
 // Integers made just inside and just beyond 2^24 - 2, which the first version of native
@@ -653,28 +658,22 @@ TEST_F(Differential, ReadBoundEdgesRunAlike) {
 // inner bound that grows in the outer loop, each crossing it in a late pass, where the run
 // must go on in the other version with what it holds in its registers.
 TEST_F(Differential, MadeBoundEdgesRunAlike) {
-    struct Case {
-        const char* body;
-        std::vector<const char*> inputs;
-    };
-    const Case cases[] = {
-        {"a := 16777200; for i := 1 to n do a := a + 1; writeln(a)", {"13", "14", "15", "16", "17", "40"}},
-        {"a := 4090; for i := 1 to n do begin b := a * (4090 + i); writeln(b) end", {"3", "6", "8"}},
-        {"a := 16777000; for i := 1 to 3 do for j := 1 to n do begin b := a + i * j * 2; writeln(b, ' ', i, ' ', j) "
-         "end",
-         {"35", "36", "50"}},
-        {"c := 2147483000; for i := 1 to 3 do begin b := c; c := c - n * i end; writeln(b, ' ', c)", {"1", "0"}},
-        {"for i := 16777210 - n to 16777215 do a := a + i; writeln(a, ' ', i)", {"0", "3", "-5"}},
-        {"m := 16777205 + n; for i := m downto m - 30 do b := i; writeln(b)", {"0", "5", "-40"}},
-        {"m := 16777210; for i := 1 to n do begin m := m + 1; for j := m - 2 to m do a := a + 1; b := j end; "
-         "writeln(a, ' ', b, ' ', m)",
-         {"3", "4", "5"}},
-    };
-    for (const Case& c : cases) {
-        const std::string src =
-            std::string("var n, m, i, j, a, b, c: integer;\nbegin\na := 0; b := 0; read(n);\n") + c.body + "\nend.\n";
-        for (const char* in : c.inputs) expectAlike(src, std::string(in) + "\n", c.body);
-    }
+    bodiesAlike(
+        std::string("var n, m, i, j, a, b, c: integer;\nbegin\na := 0; b := 0; read(n);\n"),
+        {
+            {"a := 16777200; for i := 1 to n do a := a + 1; writeln(a)", {"13", "14", "15", "16", "17", "40"}},
+            {"a := 4090; for i := 1 to n do begin b := a * (4090 + i); writeln(b) end", {"3", "6", "8"}},
+            {"a := 16777000; for i := 1 to 3 do for j := 1 to n do begin b := a + i * j * 2; writeln(b, ' ', i, ' ', "
+             "j) "
+             "end",
+             {"35", "36", "50"}},
+            {"c := 2147483000; for i := 1 to 3 do begin b := c; c := c - n * i end; writeln(b, ' ', c)", {"1", "0"}},
+            {"for i := 16777210 - n to 16777215 do a := a + i; writeln(a, ' ', i)", {"0", "3", "-5"}},
+            {"m := 16777205 + n; for i := m downto m - 30 do b := i; writeln(b)", {"0", "5", "-40"}},
+            {"m := 16777210; for i := 1 to n do begin m := m + 1; for j := m - 2 to m do a := a + 1; b := j end; "
+             "writeln(a, ' ', b, ' ', m)",
+             {"3", "4", "5"}},
+        });
 }
 
 // Integer operations native code makes once before a loop, their operands unchanged in it,
@@ -682,26 +681,20 @@ TEST_F(Differential, MadeBoundEdgesRunAlike) {
 // leaving for the second just after such an operation, in the middle of a pass; loops of no
 // pass; operands changed between a loop's entries; conversions that round.
 TEST_F(Differential, HoistedRunAlike) {
-    struct Case {
-        const char* body;
-        std::vector<const char*> inputs;
-    };
-    const Case cases[] = {
-        {"read(n, m); for b := 0 to 9 do for i := 1 to 3 do begin a := a + m; c := b * n + a; writeln(c) end",
-         {"131072 550000", "1000 560000", "5 7", "131072 -550000", "1048577 1"}},
-        {"read(n, m); for b := 0 to 3 do begin for i := 1 to m do c := b * n + i; writeln(c) end",
-         {"5 0", "5 2", "16777215 1", "-3 -1"}},
-        {"read(n); for b := 1 to 3 do begin n := n + 16777000; for i := 1 to 3 do begin x := n / i; if n < x * i "
-         "then writeln(x) else writeln(n - i) end end",
-         {"3", "-16777000", "500", "2147483000"}},
-        {"read(n); for b := 1 to 4 do begin n := n * 2; for i := 1 to 3 do begin c := n * b + i; writeln(c) end end",
-         {"3", "1048576", "4194304", "-2097151"}},
-    };
-    for (const Case& c : cases) {
-        const std::string src =
-            std::string("var n, m, a, b, i, c: integer;\n    x: real;\nbegin\na := 0; c := 0;\n") + c.body + "\nend.\n";
-        for (const char* in : c.inputs) expectAlike(src, std::string(in) + "\n", c.body);
-    }
+    bodiesAlike(
+        std::string("var n, m, a, b, i, c: integer;\n    x: real;\nbegin\na := 0; c := 0;\n"),
+        {
+            {"read(n, m); for b := 0 to 9 do for i := 1 to 3 do begin a := a + m; c := b * n + a; writeln(c) end",
+             {"131072 550000", "1000 560000", "5 7", "131072 -550000", "1048577 1"}},
+            {"read(n, m); for b := 0 to 3 do begin for i := 1 to m do c := b * n + i; writeln(c) end",
+             {"5 0", "5 2", "16777215 1", "-3 -1"}},
+            {"read(n); for b := 1 to 3 do begin n := n + 16777000; for i := 1 to 3 do begin x := n / i; if n < x * i "
+             "then writeln(x) else writeln(n - i) end end",
+             {"3", "-16777000", "500", "2147483000"}},
+            {"read(n); for b := 1 to 4 do begin n := n * 2; for i := 1 to 3 do begin c := n * b + i; writeln(c) end "
+             "end",
+             {"3", "1048576", "4194304", "-2097151"}},
+        });
 }
 
 }  // namespace
