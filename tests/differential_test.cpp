@@ -495,6 +495,20 @@ protected:
     void TearDown() override { fs::remove_all(dir); }
 
     // Runs the case every way; true when the program ran to its end.
+    // Cases programs of FactGen (reading inside its loops or not), seeded from mix; more
+    // than one in part of them must end well.
+    void factPrograms(int cases, bool reads, std::uint32_t mix, const char* what, int part) {
+        int completed = 0;
+        for (std::uint32_t seed = 1; seed <= static_cast<std::uint32_t>(cases) && !HasFailure(); ++seed) {
+            FactGen gen;
+            gen.reads = reads;
+            gen.rng.seed(seed * mix + PELUNK_INT_BITS);
+            const std::string src = gen.source();
+            if (expectAlike(src, gen.input(), std::string(what) + " seed " + std::to_string(seed))) ++completed;
+        }
+        EXPECT_GT(completed, cases / part);
+    }
+
     // Each body between head and "end.", run on each of its inputs.
     struct Bodies {
         const char* body;
@@ -606,32 +620,11 @@ TEST_F(Differential, EdgeProgramsRunAlike) {
 }
 
 // The programs aimed at the analysis of native code, both widths.
-TEST_F(Differential, FactProgramsRunAlike) {
-    constexpr int Cases = 400;
-    int completed = 0;
-    for (std::uint32_t seed = 1; seed <= Cases && !HasFailure(); ++seed) {
-        FactGen gen;
-        gen.rng.seed(seed * 2246822519u + PELUNK_INT_BITS);
-        const std::string src = gen.source();
-        if (expectAlike(src, gen.input(), "fact seed " + std::to_string(seed))) ++completed;
-    }
-    EXPECT_GT(completed, Cases / 4);
-}
+TEST_F(Differential, FactProgramsRunAlike) { factPrograms(400, false, 2246822519u, "fact", 4); }
 
 // The same with integers read inside the loops and near the bounds native code compiles a
 // second version for: every read beyond the bound must go on in the guarded version.
-TEST_F(Differential, ReadBoundProgramsRunAlike) {
-    constexpr int Cases = 300;
-    int completed = 0;
-    for (std::uint32_t seed = 1; seed <= Cases && !HasFailure(); ++seed) {
-        FactGen gen;
-        gen.reads = true;
-        gen.rng.seed(seed * 3266489917u + PELUNK_INT_BITS);
-        const std::string src = gen.source();
-        if (expectAlike(src, gen.input(), "read seed " + std::to_string(seed))) ++completed;
-    }
-    EXPECT_GT(completed, Cases / 8);
-}
+TEST_F(Differential, ReadBoundProgramsRunAlike) { factPrograms(300, true, 3266489917u, "read", 8); }
 
 // Read integers just inside and just beyond the bounds native code assumes of them, where
 // going on without the guards would round otherwise: one bound for the whole run, bounds
