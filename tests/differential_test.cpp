@@ -43,8 +43,9 @@ namespace {
 constexpr int NotDecoded = 91;  // the child's status when the decoder refused the code
 constexpr int NotNative = 92;   // ... when the native compiler refused it
 
-// Native code with AVX where the processor has it, and with SSE alone.
-enum class Way { Plain, Fast, Native, NativeSse };
+// Native code with AVX where the processor has it, with SSE alone, and checking before every
+// operation that each value it reads lies within what the analysis proved of it.
+enum class Way { Plain, Fast, Native, NativeSse, NativeVerify };
 
 struct Outcome {
     std::string output;
@@ -77,8 +78,9 @@ void notePosition() {
     } else {
         if (!FastDecodes()) _exit(NotDecoded);
 #if PELUNK_NATIVE
-        if (way == Way::Native || way == Way::NativeSse) {
+        if (way == Way::Native || way == Way::NativeSse || way == Way::NativeVerify) {
             if (way == Way::NativeSse) ::setenv("PELUNK_NATIVE_SSE", "1", 1);
+            if (way == Way::NativeVerify) ::setenv("PELUNK_NATIVE_VERIFY", "1", 1);
             ic = 0;
             v = -1;
             if (!RunNative()) _exit(NotNative);
@@ -475,6 +477,72 @@ struct FactGen {
     }
 };
 
+// Chains aimed at where the analysis meets the infinities: a real driven to an infinity
+// (by + 1, * 2, / 2 of a huge value, by squaring, by a literal beyond single precision),
+// joined on one way of a branch with 0, -0 or an infinity, then + - * / of the two, then
+// comparisons whose ways narrow the cells they compare, then the check that depends on
+// them: a division, an integer product of what was read, an operation whose NaN the NaN
+// rule decides. Each step is needed, so random programs almost never make such a chain.
+struct ChainGen {
+    std::mt19937 rng;
+
+    int pick(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
+    template <typename T, std::size_t N>
+    const char* from(const T (&list)[N]) {
+        return list[pick(static_cast<int>(N))];
+    }
+
+    std::string overflow() {
+        std::string s = std::string("x := ") + from({"1.0e38", "3.0e38", "-3.0e38", "1.0e39", "-1.0e39", "1.0e30"});
+        for (int k = 1 + pick(5); k > 0; --k)
+            s += std::string("; x := x ") + from({"* x", "* x", "+ 1", "* 2", "/ 2", "+ x", "* 1.0e38", "- 1"});
+        return s;
+    }
+
+    std::string relation() { return from({"<", "<=", ">", ">=", "=", "<>"}); }
+
+    std::string source() {
+        static const char* const joined[] = {"0", "-0.0", "0 * (-1.0)", "1.0e39", "-1.0e39", "-x", "1"};
+        static const char* const ops[] = {"+", "-", "*", "/"};
+        static const char* const checksOfA[] = {"writeln(5 / a)",      "writeln(z * a)", "writeln(a / z)",
+                                                "writeln(-z + a)",     "writeln(a * z)", "writeln(i / a)",
+                                                "writeln(5 / (a - 1))"};
+        static const char* const checksOfI[] = {
+            "writeln(i * i)", "n := i * i; writeln(n)",    "writeln(i * k)", "writeln(k / i)", "writeln(5 / (z + i))",
+            "writeln(z * i)", "n := i + i; writeln(n * n)"};
+        std::string s = "var x, w, z, a: real; k, i, j, n: integer;\nbegin\nread(i, k);\n";
+        const bool loop = pick(3) == 0;
+        if (loop) s += "for j := 1 to 2 do begin\n";
+        s += overflow() + ";\n";
+        s += std::string("w := ") + from({"x", "x", "-x", "x + 1"}) + ";\n";
+        s += std::string("if k ") + (pick(2) == 0 ? "=" : "<>") + " 0 then x := " + from(joined);
+        if (pick(3) == 0) s += std::string(" else x := ") + from(joined);
+        s += ";\n";
+        s += pick(2) == 0 ? std::string("z := x ") + from(ops) + " w;\n" : std::string("z := w ") + from(ops) + " x;\n";
+        s += std::string("a := ") + from({"0", "0", "1", "-1", "x", "z", "i"}) + ";\n";
+        // z against a constant, then the check's variable against z, each way round: what the
+        // analysis knows of z narrows the variable the check depends on.
+        const bool onA = pick(2) == 0;
+        const std::string v = onA ? "a" : "i";
+        const std::string c = from({"1", "0", "-1", "x"});
+        s += pick(2) == 0 ? "if z " + relation() + " " + c : "if " + c + " " + relation() + " z";
+        s += " then writeln('w0') else\n";
+        for (int t = pick(3); t > 0; --t) {
+            s += pick(2) == 0 ? "if " + v + " " + relation() + " z" : "if z " + relation() + " " + v;
+            s += " then writeln('w" + std::to_string(t) + "') else\n";
+        }
+        s += std::string(onA ? from(checksOfA) : from(checksOfI)) + ";\n";
+        s += "writeln(x, ' ', w, ' ', z, ' ', a)";
+        if (loop) s += "\nend";
+        return s + "\nend.\n";
+    }
+
+    std::string input() {
+        return std::string(from({"4097", "0", "-4097", "16777217", "3", "46341", "181"})) + " " + from({"0", "1"}) +
+               "\n";
+    }
+};
+
 // The source with `pad` extra slots before the body: three for "n := 3", one for "writeln".
 std::string edgeSource(const std::string& starts, const std::string& body, int pad) {
     std::string s = "var a, b, c, n, u0, u1, d0, d1: integer;\n    x, y, w: real;\nbegin\n" + starts;
@@ -530,12 +598,14 @@ protected:
 #if PELUNK_NATIVE
         ways.push_back(Way::Native);
         ways.push_back(Way::NativeSse);
+        ways.push_back(Way::NativeVerify);
 #endif
         for (const Way way : ways) {
             const Outcome other = run(source, input, dir / "other.out", way);
-            SCOPED_TRACE(way == Way::Fast     ? "fast path"
-                         : way == Way::Native ? "native code"
-                                              : "native code, SSE alone");
+            SCOPED_TRACE(way == Way::Fast        ? "fast path"
+                         : way == Way::Native    ? "native code"
+                         : way == Way::NativeSse ? "native code, SSE alone"
+                                                 : "native code checking its facts (status 70: one was wrong)");
             EXPECT_NE(other.status, NotDecoded) << "the decoder refused translated code";
             EXPECT_NE(other.status, NotNative) << "the native compiler refused decoded code";
             EXPECT_EQ(other.status, plain.status);
@@ -621,6 +691,17 @@ TEST_F(Differential, EdgeProgramsRunAlike) {
 
 // The programs aimed at the analysis of native code, both widths.
 TEST_F(Differential, FactProgramsRunAlike) { factPrograms(400, false, 2246822519u, "fact", 4); }
+
+// Infinities that meet 0 at a join, then an operation of the two and comparisons, then a
+// check that depends on them (ChainGen).
+TEST_F(Differential, InfinityChainsRunAlike) {
+    for (std::uint32_t seed = 1; seed <= 1500 && !HasFailure(); ++seed) {
+        ChainGen gen;
+        gen.rng.seed(seed * 2654435761u + PELUNK_INT_BITS);
+        const std::string src = gen.source();
+        expectAlike(src, gen.input(), "chain seed " + std::to_string(seed));
+    }
+}
 
 // The same with integers read inside the loops and near the bounds native code compiles a
 // second version for: every read beyond the bound must go on in the guarded version.

@@ -34,33 +34,41 @@ Fact anyInt() { return Fact{IntMin, IntMax, false}; }
 Fact anyReal() { return Fact{-Inf, Inf, true}; }
 Fact anyOf(int typ) { return typ == 0 ? anyInt() : anyReal(); }
 
+// No bound is ever a NaN: the arithmetic of bounds makes one from inf - inf, 0 * inf or
+// inf / inf, and a NaN bound would pass every comparison made with it. Every fact made
+// from computed bounds goes through here, where such a bound becomes the widest there is.
+double lowest(double x) { return std::isnan(x) ? -Inf : x; }
+double highest(double x) { return std::isnan(x) ? Inf : x; }
+Fact fact(double lo, double hi, bool nan) { return Fact{lowest(lo), highest(hi), nan}; }
+double least(double a, double b) { return std::isnan(a) || std::isnan(b) ? -Inf : std::min(a, b); }
+double most(double a, double b) { return std::isnan(a) || std::isnan(b) ? Inf : std::max(a, b); }
+
 // The bounds of a single-precision result whose exact value lies in [lo, hi]: rounding
 // moves a value by at most 2^-24 of itself (2^-149 near zero), and beyond FLT_MAX it
-// may become infinite; it never changes the sign. The margin is wider than that, for the
-// rounding of these doubles.
+// may become infinite; it never changes the sign, and an infinity stays itself. The
+// margin is wider than that, for the rounding of these doubles.
 double below(double x) {
     if (std::isnan(x)) return -Inf;
+    if (std::isinf(x)) return x;
     const double r = x - std::fabs(x) * 0x1p-22 - 0x1p-140;
     if (x >= 0) return std::max(r, 0.0);
     return r < -FLT_MAX ? -Inf : r;
 }
 double above(double x) {
     if (std::isnan(x)) return Inf;
+    if (std::isinf(x)) return x;
     const double r = x + std::fabs(x) * 0x1p-22 + 0x1p-140;
     if (x <= 0) return std::min(r, 0.0);
     return r > FLT_MAX ? Inf : r;
 }
-Fact rounded(double lo, double hi, bool nan) { return Fact{below(lo), above(hi), nan}; }
+Fact rounded(double lo, double hi, bool nan) { return fact(below(lo), above(hi), nan); }
 
 bool mayBeInfinite(const Fact& f) { return f.lo == -Inf || f.hi == Inf; }
 bool mayBeZero(const Fact& f) { return f.lo <= 0 && f.hi >= 0; }
 
-// An integer as single precision: exact up to 2^24, rounded beyond.
-Fact asReal(const Fact& i) { return i.small() ? Fact{i.lo, i.hi, false} : rounded(i.lo, i.hi, false); }
-
 // Within [-c, c]; anything there if nothing of f is.
 Fact clamped(const Fact& f, double c) {
-    const Fact in{std::max(f.lo, -c), std::min(f.hi, c), false};
+    const Fact in = fact(std::max(f.lo, -c), std::min(f.hi, c), false);
     return in.lo <= in.hi ? in : Fact{-c, c, false};
 }
 
@@ -70,41 +78,62 @@ Fact clamped(const Fact& f, double c) {
 // [-clamp, clamp]) a result within it: of operands within 2^24 the exact one (the integer
 // instruction made it), of others whatever the single-precision road gave.
 Fact integer(const Fact& l, const Fact& r, double lo, double hi, double clamp) {
-    if (clamp > 0) return l.small() && r.small() ? clamped(Fact{lo, hi, false}, clamp) : Fact{-clamp, clamp, false};
+    if (clamp > 0) return l.small() && r.small() ? clamped(fact(lo, hi, false), clamp) : Fact{-clamp, clamp, false};
     if (PELUNK_INT_BITS == 16 ? lo >= IntMin && hi <= IntMax : l.small() && r.small() && lo >= -Exact && hi <= Exact)
         return Fact{lo, hi, false};
     return anyInt();
 }
 
-// A product's bound; an infinity times zero is a NaN, counted apart, and 0 here.
+// A product's bound; an infinity times zero is a NaN, counted apart, and 0 here: the
+// products near it are 0 and those of the other corners.
 double times(double x, double y) {
     const double xy = x * y;
     return std::isnan(xy) ? 0.0 : xy;
 }
 
+// The interval of the exact results l op r (Plus, Minus, Times) of values within l and r.
+void exactRange(int op, const Fact& l, const Fact& r, double& lo, double& hi, bool square = false) {
+    if (op == Plus) {
+        lo = lowest(l.lo + r.lo);
+        hi = highest(l.hi + r.hi);
+    } else if (op == Minus) {
+        lo = lowest(l.lo - r.hi);
+        hi = highest(l.hi - r.lo);
+    } else {
+        const double c[] = {times(l.lo, r.lo), times(l.lo, r.hi), times(l.hi, r.lo), times(l.hi, r.hi)};
+        lo = square ? (mayBeZero(l) ? 0.0 : std::min(c[0], c[3])) : *std::min_element(std::begin(c), std::end(c));
+        hi = *std::max_element(std::begin(c), std::end(c));
+    }
+}
+
+Fact negated(const Fact& f) { return Fact{-f.hi, -f.lo, f.nan}; }
+
 // square: l and r are one cell, so the product is no less than 0.
 Fact product(const Fact& l, const Fact& r, bool whole, bool square, double clamp) {
-    const double c[] = {times(l.lo, r.lo), times(l.lo, r.hi), times(l.hi, r.lo), times(l.hi, r.hi)};
-    const double lo =
-        square ? (l.lo <= 0 && l.hi >= 0 ? 0.0 : std::min(c[0], c[3])) : *std::min_element(std::begin(c), std::end(c));
-    const double hi = *std::max_element(std::begin(c), std::end(c));
+    double lo = 0;
+    double hi = 0;
+    exactRange(Times, l, r, lo, hi, square);
     if (whole) return integer(l, r, lo, hi, clamp);
     const bool nan = l.nan || r.nan || (mayBeInfinite(l) && mayBeZero(r)) || (mayBeZero(l) && mayBeInfinite(r));
     return rounded(lo, hi, nan);
 }
 
 Fact sum(const Fact& l, const Fact& r, bool whole, double clamp = 0) {
-    if (whole) return integer(l, r, l.lo + r.lo, l.hi + r.hi, clamp);
+    double lo = 0;
+    double hi = 0;
+    exactRange(Plus, l, r, lo, hi);
+    if (whole) return integer(l, r, lo, hi, clamp);
     // A NaN only from infinities of opposite signs.
     const bool nan = l.nan || r.nan || (l.hi == Inf && r.lo == -Inf) || (l.lo == -Inf && r.hi == Inf);
-    return rounded(l.lo + r.lo, l.hi + r.hi, nan);
+    return rounded(lo, hi, nan);
 }
 
-Fact negated(const Fact& f) { return Fact{-f.hi, -f.lo, f.nan}; }
-
 Fact difference(const Fact& l, const Fact& r, bool whole, double clamp) {
-    if (whole) return integer(l, r, l.lo - r.hi, l.hi - r.lo, clamp);
-    return sum(l, negated(r), false);
+    if (!whole) return sum(l, negated(r), false);
+    double lo = 0;
+    double hi = 0;
+    exactRange(Minus, l, r, lo, hi);
+    return integer(l, r, lo, hi, clamp);
 }
 
 // l / r where the run goes on: r is not zero. An integer r is then at least 1 in magnitude.
@@ -118,9 +147,40 @@ Fact quotient(const Fact& l, const Fact& r, bool integerDivisor) {
                        nan);
     }
     if (!integerDivisor) return Fact{-Inf, Inf, nan};
-    const double most = std::max(std::fabs(l.lo), std::fabs(l.hi));
-    return rounded(-most, most, nan);
+    const double m = most(std::fabs(l.lo), std::fabs(l.hi));
+    return rounded(-m, m, nan);
 }
+
+double integerAtMost(double x, bool strict);
+double integerAtLeast(double x, bool strict) { return -integerAtMost(-x, strict); }
+
+// The largest integer whose single-precision value is at most x (strict: below x).
+double integerAtMost(double x, bool strict) {
+    if (std::isinf(x)) return x;
+    if (std::fabs(x) < Exact) {
+        const double f = std::floor(x);
+        return strict && f == x ? f - 1 : f;
+    }
+    return x + std::fabs(x) * 0x1p-22 + 1;
+}
+
+Relation opposite(Relation rel) {
+    switch (rel) {
+    case Relation::Eq: return Relation::Ne;
+    case Relation::Ne: return Relation::Eq;
+    case Relation::Lt: return Relation::Ge;
+    case Relation::Gt: return Relation::Le;
+    case Relation::Le: return Relation::Gt;
+    case Relation::Ge: return Relation::Lt;
+    }
+    return rel;
+}
+
+}  // namespace
+
+namespace lattice {
+
+Fact asReal(const Fact& i) { return i.small() ? Fact{i.lo, i.hi, false} : rounded(i.lo, i.hi, false); }
 
 Fact arithmetic(FastCode code, const Fact& l, const Fact& r, bool square, double clamp) {
     const int types = typesOf(code);
@@ -135,65 +195,79 @@ Fact arithmetic(FastCode code, const Fact& l, const Fact& r, bool square, double
     }
 }
 
-Fact join(const Fact& a, const Fact& b) { return Fact{std::min(a.lo, b.lo), std::max(a.hi, b.hi), a.nan || b.nan}; }
-
-bool same(const Fact& a, const Fact& b) { return a.lo == b.lo && a.hi == b.hi && a.nan == b.nan; }
-
-// The largest integer whose single-precision value is at most x (strict: below x).
-double integerAtMost(double x, bool strict) {
-    if (std::fabs(x) < Exact) {
-        const double f = std::floor(x);
-        return strict && f == x ? f - 1 : f;
-    }
-    return x + std::fabs(x) * 0x1p-22 + 1;
-}
-double integerAtLeast(double x, bool strict) { return -integerAtMost(-x, strict); }
-
-Relation opposite(Relation rel) {
-    switch (rel) {
-    case Relation::Eq: return Relation::Ne;
-    case Relation::Ne: return Relation::Eq;
-    case Relation::Lt: return Relation::Ge;
-    case Relation::Gt: return Relation::Le;
-    case Relation::Le: return Relation::Gt;
-    case Relation::Ge: return Relation::Lt;
-    }
-    return rel;
+Fact movedInt(const Fact& a, bool bounded) {
+    if (PELUNK_INT_BITS == 16 || a.small()) return a;
+    return bounded ? clamped(a, Exact) : anyInt();
 }
 
-// Where l rel r holds (compared in single precision), what each side can still be.
-void narrow(Fact& l, bool lWhole, Fact& r, bool rWhole, Relation rel) {
+Fact negatedInt(const Fact& a) { return a.lo > IntMin ? negated(a) : anyInt(); }
+Fact negatedReal(const Fact& a) { return negated(a); }
+
+Fact stepped(const Fact& counter, int k, bool bounded) {
+    const Fact step{double(k), double(k), false};
+    const Fact next = sum(counter, step, true);
+    return bounded && !next.small() ? clamped(sum(counter, step, true, IntMax), Exact - 1) : next;
+}
+
+Fact readInt(double bound) {
+    return bound > 0 ? Fact{std::max(-bound, IntMin), std::min(bound, IntMax), false} : anyInt();
+}
+
+Fact join(const Fact& a, const Fact& b) { return Fact{least(a.lo, b.lo), most(a.hi, b.hi), a.nan || b.nan}; }
+
+// Where l rel r holds (compared in single precision), what each side can still be. False,
+// with l and r as they were, where that leaves either side with no value: the way cannot
+// be taken if the facts hold, and nothing learnt there is used, so an empty interval is
+// never taken as a fact.
+bool narrow(Fact& l, bool lWhole, Fact& r, bool rWhole, Relation rel) {
     const Fact x = lWhole ? asReal(l) : l;
     const Fact y = rWhole ? asReal(r) : r;
     const bool strict = rel == Relation::Lt || rel == Relation::Gt;
+    Fact nl = l;
+    Fact nr = r;
     auto capHi = [strict](Fact& f, bool whole, double bound) {
-        f.hi = std::min(f.hi, whole ? integerAtMost(bound, strict) : bound);
+        f.hi = std::min(f.hi, highest(whole ? integerAtMost(bound, strict) : bound));
         f.nan = false;
     };
     auto capLo = [strict](Fact& f, bool whole, double bound) {
-        f.lo = std::max(f.lo, whole ? integerAtLeast(bound, strict) : bound);
+        f.lo = std::max(f.lo, lowest(whole ? integerAtLeast(bound, strict) : bound));
         f.nan = false;
     };
     switch (rel) {
     case Relation::Lt:
     case Relation::Le:
-        capHi(l, lWhole, y.hi);
-        capLo(r, rWhole, x.lo);
+        capHi(nl, lWhole, y.hi);
+        capLo(nr, rWhole, x.lo);
         break;
     case Relation::Gt:
     case Relation::Ge:
-        capLo(l, lWhole, y.lo);
-        capHi(r, rWhole, x.hi);
+        capLo(nl, lWhole, y.lo);
+        capHi(nr, rWhole, x.hi);
         break;
     case Relation::Eq:
-        capHi(l, lWhole, y.hi);
-        capLo(l, lWhole, y.lo);
-        capHi(r, rWhole, x.hi);
-        capLo(r, rWhole, x.lo);
+        capHi(nl, lWhole, y.hi);
+        capLo(nl, lWhole, y.lo);
+        capHi(nr, rWhole, x.hi);
+        capLo(nr, rWhole, x.lo);
         break;
     case Relation::Ne: break;
     }
+    if (nl.empty() || nr.empty()) return false;
+    l = nl;
+    r = nr;
+    return true;
 }
+
+bool holdsOnNaN(Relation rel) { return rel == Relation::Ne; }
+Relation negation(Relation rel) { return opposite(rel); }
+
+}  // namespace lattice
+
+namespace {
+
+using namespace lattice;
+
+bool same(const Fact& a, const Fact& b) { return a.lo == b.lo && a.hi == b.hi && a.nan == b.nan; }
 
 class Analysis {
 public:
@@ -323,7 +397,11 @@ private:
         if (bounded() && x <= bound_) return bound_;
         return bounded() && x <= Kept ? Kept : IntMax;
     }
-    double widenedDown(double x) const { return -widenedUp(-x) < IntMin + 1 ? IntMin : -widenedUp(-x); }
+    // The same downwards, where the range ends at IntMin, one beyond -IntMax.
+    double widenedDown(double x) const {
+        const double w = widenedUp(-x);
+        return w == IntMax ? IntMin : -w;
+    }
 
     bool bounded() const { return bounded_; }
 
@@ -335,10 +413,11 @@ private:
         const bool rWhole = (types & 1) == 0;
         Fact l = read(o.a, lWhole ? 0 : 1);
         Fact r = read(o.b, rWhole ? 0 : 1);
-        // A relation fails on a NaN too, so only a NaN-free failure says the opposite.
-        const bool sure = holds || (!l.nan && !r.nan);
-        if (sure) {
-            narrow(l, lWhole, r, rWhole, holds ? rel : opposite(rel));
+        // Where a relation fails on a NaN (all but <>), only a NaN-free failure says the
+        // opposite; where it holds on a NaN (<>), only its failure says anything.
+        const Relation taken = holds ? rel : negation(rel);
+        const bool sure = holdsOnNaN(rel) ? !holds : holds || (!l.nan && !r.nan);
+        if (sure && narrow(l, lWhole, r, rWhole, taken)) {
             write(o.a, lWhole ? 0 : 1, l);
             write(o.b, rWhole ? 0 : 1, r);
         }
@@ -394,33 +473,22 @@ private:
             }
             switch (o.code) {
             case OpCopy: write(o.dst, o.typ & 1, f.a); break;
-            case OpMoveInt:
-                write(o.dst, 0,
-                      PELUNK_INT_BITS == 16 || f.a.small() ? f.a
-                      : bounded()                          ? clamped(f.a, Exact)
-                                                           : anyInt());
-                break;
+            case OpMoveInt: write(o.dst, 0, movedInt(f.a, bounded())); break;
             case OpToReal: write(o.dst, 1, asReal(f.a)); break;
-            case OpNegInt: write(o.dst, 0, f.a.lo > IntMin ? negated(f.a) : anyInt()); break;
-            case OpNegReal: write(o.dst, 1, negated(f.a)); break;
+            case OpNegInt: write(o.dst, 0, negatedInt(f.a)); break;
+            case OpNegReal: write(o.dst, 1, negatedReal(f.a)); break;
             case OpCompare: write(o.dst, 0, Fact{0, 1, false}); break;
-            case OpStepJump: {
-                const Fact k{double(o.aux), double(o.aux), false};
-                const Fact next = sum(f.dst, k, true);
-                write(o.dst, 0, bounded() && !next.small() ? clamped(sum(f.dst, k, true, IntMax), Exact - 1) : next);
+            case OpStepJump:
+                write(o.dst, 0, stepped(f.dst, o.aux, bounded()));
                 jumpWith(now_);
                 live = false;
                 break;
-            }
             case OpJump:
                 jumpWith(now_);
                 live = false;
                 break;
             case OpJumpIfZero: jumpWith(now_); break;
-            case OpReadInt:
-                write(o.dst, 0,
-                      bound_ > 0 ? Fact{std::max(-bound_, IntMin), std::min(bound_, IntMax), false} : anyInt());
-                break;
+            case OpReadInt: write(o.dst, 0, readInt(bound_)); break;
             case OpReadReal: write(o.dst, 1, anyReal()); break;
             case OpStop:
             case OpOverflow:
@@ -451,20 +519,11 @@ int cellKey(const cislo* c) {
 std::vector<OpFacts> analyse(double readBound) { return Analysis(readBound).run(); }
 
 bool integerExact(int op, const Fact& l, const Fact& r, double limit) {
+    if (l.empty() || r.empty()) return false;
     double lo = 0;
     double hi = 0;
-    if (op == Plus) {
-        lo = l.lo + r.lo;
-        hi = l.hi + r.hi;
-    } else if (op == Minus) {
-        lo = l.lo - r.hi;
-        hi = l.hi - r.lo;
-    } else {
-        const double c[] = {l.lo * r.lo, l.lo * r.hi, l.hi * r.lo, l.hi * r.hi};
-        lo = *std::min_element(std::begin(c), std::end(c));
-        hi = *std::max_element(std::begin(c), std::end(c));
-    }
-    const bool inRange = lo >= -limit && hi <= limit && l.lo <= l.hi && r.lo <= r.hi;
+    exactRange(op, l, r, lo, hi);
+    const bool inRange = lo >= -limit && hi <= limit;
     if (PELUNK_INT_BITS == 16) return op != Times || inRange;
     return l.small() && r.small() && inRange;
 }

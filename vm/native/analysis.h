@@ -14,9 +14,11 @@ struct Fact {
     double hi;
     bool nan;
 
+    // No value at all (never a fact of an operation the analysis lets run).
+    bool empty() const { return !(lo <= hi); }
     // Converts to single precision exactly: a whole number of magnitude at most 2^24.
-    bool small() const { return lo >= -0x1p24 && hi <= 0x1p24; }
-    bool nonzero() const { return lo > 0 || hi < 0; }
+    bool small() const { return !empty() && lo >= -0x1p24 && hi <= 0x1p24; }
+    bool nonzero() const { return !empty() && (lo > 0 || hi < 0); }
     bool finite() const;
     bool notNaN() const { return !nan; }
 };
@@ -48,6 +50,26 @@ bool integerExact(int op, const Fact& l, const Fact& r, double limit = 0x1p24);
 // The key of a cell of m or z (m[i] is i, z[i] MemorySize + i), -1 for a constant of the
 // decoder's pool, -2 for any other address.
 int cellKey(const cislo* c);
+
+// The lattice's rules one by one, as the analysis applies them (vm/native/README.md,
+// "Facts"), for the test that proves each on concrete values. clamp and bounded: the
+// first version's assumption that every integer made lies within BoundedResults.
+namespace lattice {
+Fact asReal(const Fact& i);  // an integer converted to single precision
+// l op r of the arithmetic family member code; square: l and r are one cell.
+Fact arithmetic(FastCode code, const Fact& l, const Fact& r, bool square, double clamp);
+Fact movedInt(const Fact& a, bool bounded);  // MoveInt: an integer kept as the platform int
+Fact negatedInt(const Fact& a);
+Fact negatedReal(const Fact& a);
+Fact stepped(const Fact& counter, int k, bool bounded);  // the counter after a step by k
+Fact readInt(double bound);                              // an integer read under the bound
+Fact join(const Fact& a, const Fact& b);
+// The facts of l and r (taken as integers where whole) where l rel r holds; false, with
+// both unchanged, where no value of one side could make it hold.
+bool narrow(Fact& l, bool lWhole, Fact& r, bool rWhole, Relation rel);
+bool holdsOnNaN(Relation rel);    // <>: a NaN operand makes it hold
+Relation negation(Relation rel);  // the relation that holds where rel fails on numbers
+}  // namespace lattice
 
 // The facts as text, for PELUNK_NATIVE_EXPLAIN: "[0, 4]", "[-inf, inf] or NaN".
 void describe(char* out, std::size_t size, const Fact& f);

@@ -40,6 +40,7 @@
 #include <xbyak/xbyak.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -64,6 +65,10 @@ constexpr std::int64_t Lim = 0x1000000;  // 2^24: every integer up to it convert
 constexpr int ReadBounds[] = {0xfffffe, 0x100000, 0x20000, 0x4000, 0x800, 0x100};
 
 bool within24(std::int64_t x) { return x >= -Lim && x <= Lim; }
+
+// The platform int's ends, as the facts give them.
+constexpr double IntLowest = Narrow ? -32768.0 : -2147483648.0;
+constexpr double IntHighest = Narrow ? 32767.0 : 2147483647.0;
 
 // The compiler gives up on the whole store; the fast path runs it.
 struct Refused {};
@@ -151,6 +156,8 @@ public:
 
     std::size_t compile() {
         explain_ = flag("PELUNK_NATIVE_EXPLAIN");
+        verify_ = flag("PELUNK_NATIVE_VERIFY");
+        unsoundFacts.clear();
         avx_ = hasAvx() && !flag("PELUNK_NATIVE_SSE");
         facts_[Guarded] = analyse();
         readBound_ = chooseReadBound();
@@ -189,7 +196,7 @@ public:
     }
 
 private:
-    static constexpr int EndCount = 5;
+    static constexpr int EndCount = 6;
     // The versions of the code: Guarded holds for every run; Bounded, emitted first where
     // it leaves out more checks, assumes every integer read within [-readBound_, readBound_]
     // and checks that after each read, going on in Guarded right after the read when it
@@ -217,6 +224,7 @@ private:
     bool leaves_ = false;                   // leavesOnGuard() in this version
     int readBound_ = 0;                     // > 0: the bound Bounded assumes
     bool explain_ = false;                  // PELUNK_NATIVE_EXPLAIN=1: each check on stderr
+    bool verify_ = false;                   // PELUNK_NATIVE_VERIFY=1: every fact checked as the code runs
     // The processor and its system run AVX, and PELUNK_NATIVE_SSE=1 does not ask for SSE
     // alone: real operations then take three operands (x := y op z, no copy of y first),
     // and a conversion need not clear its register first.
@@ -284,6 +292,7 @@ private:
                 if (c.before == i) convertBefore(c);
             for (const Hoisted& h : hoisted_)
                 if (h.before == i && h.in[v]) hoist(h);
+            if (verify_) verifyFacts(i);
             if (!isHoisted(i)) operation(i);
             if (explain_) explainOperation(i);
         }
@@ -640,6 +649,82 @@ private:
             std::fprintf(stderr, "native %4d %-10s %s\n", h.op, shapeOf(o.code).name, notes_.c_str());
             notes_.clear();
         }
+    }
+
+    // --- Verifying the facts (PELUNK_NATIVE_VERIFY=1) ---
+
+    // Before operation i: each cell it reads (a constant needs nothing) lies within its
+    // fact, or the run ends with EndUnsound naming the operation, the operand and the fact.
+    void verifyFacts(int i) {
+        const FastOp& o = ops[i];
+        const OpShape& s = shapeOf(o.code);
+        const OpFacts& f = known(o);
+        const Kind kinds[] = {s.a, s.b, o.code == OpStepJump ? s.dst : Kind::No};
+        const cislo* cells[] = {o.a, o.b, o.dst};
+        const Fact* facts[] = {&f.a, &f.b, &f.dst};
+        static const char* const names[] = {"left operand", "right operand", "counter"};
+        for (int k = 0; k < 3; ++k) {
+            if (kinds[k] == Kind::No || keyOf(cells[k]) < 0) continue;
+            const int typ = typeOf(kinds[k], o);
+            char text[64];
+            describe(text, sizeof text, *facts[k]);
+            unsoundFacts.push_back("operation " + std::to_string(i) + " (" + s.name + ")" +
+                                   (version_ == Bounded ? " of the bounded version" : "") + ": its " + names[k] +
+                                   " outside " + text);
+            Xbyak::Label& fail = newLabel();
+            const int index = static_cast<int>(unsoundFacts.size()) - 1;
+            cold([this, &fail, index] {
+                L(fail);
+                mov(rax, static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&unsoundFact)));
+                mov(dword[rax], static_cast<std::uint32_t>(index));
+                jmp(end(EndUnsound));
+            });
+            const Place p = place(cells[k], typ);
+            if (typ == 0) verifyInt(p, *facts[k], fail);
+            else verifyReal(p, *facts[k], fail);
+        }
+    }
+
+    void verifyInt(const Place& p, const Fact& f, const Xbyak::Label& fail) {
+        if (f.empty()) {
+            jmp(fail);
+            return;
+        }
+        loadInt(eax, p);
+        if (f.lo > IntLowest) {
+            cmp(eax, static_cast<std::uint32_t>(static_cast<std::int32_t>(std::ceil(f.lo))));
+            jl(fail);
+        }
+        if (f.hi < IntHighest) {
+            cmp(eax, static_cast<std::uint32_t>(static_cast<std::int32_t>(std::floor(f.hi))));
+            jg(fail);
+        }
+    }
+
+    // Compared as doubles, so that a bound between two singles is taken as it is.
+    void verifyReal(const Place& p, const Fact& f, const Xbyak::Label& fail) {
+        loadReal(xmm0, p);
+        cvtss2sd(xmm0, xmm0);
+        Xbyak::Label& done = newLabel();
+        ucomisd(xmm0, xmm0);
+        jp(f.nan ? done : fail);
+        if (f.empty()) jmp(fail);
+        auto against = [&](double bound) {
+            std::uint64_t bits = 0;
+            std::memcpy(&bits, &bound, sizeof bits);
+            mov(rax, bits);
+            movq(xmm1, rax);
+            ucomisd(xmm0, xmm1);
+        };
+        if (f.lo > -HUGE_VAL) {
+            against(f.lo);
+            jb(fail);
+        }
+        if (f.hi < HUGE_VAL) {
+            against(f.hi);
+            ja(fail);
+        }
+        L(done);
     }
 
     // --- Moving values ---

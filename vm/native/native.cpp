@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "vm/fast/fast_ops.h"
@@ -25,6 +26,16 @@ std::size_t codeSize = 0;
 
 using Entry = int (*)(cislo*);
 
+// The end of a run whose analysis was wrong (PELUNK_NATIVE_VERIFY=1): a fault of pelunk,
+// not of the program, said as one, with a status no program can end with.
+[[noreturn]] void unsound() {
+    const std::size_t at = static_cast<std::size_t>(unsoundFact);
+    std::fprintf(stderr, "pelunk: internal error: native code's analysis is wrong: %s\n",
+                 at < unsoundFacts.size() ? unsoundFacts[at].c_str() : "(unknown fact)");
+    std::fflush(stdout);
+    std::_Exit(70);
+}
+
 bool writable() {
     if (noRegion) return false;
     if (region == nullptr) {
@@ -40,6 +51,9 @@ bool writable() {
 }
 
 }  // namespace
+
+int unsoundFact = -1;
+std::vector<std::string> unsoundFacts;
 
 bool CompileNative() {
     codeSize = 0;
@@ -68,6 +82,7 @@ void RunCompiled() {
     case EndDivision: divisionByZero();
     case EndAddress: badAddress();
     case EndType: typeClash();
+    case EndUnsound: unsound();
     default: badCode();
     }
 }

@@ -3,6 +3,8 @@
 // vm/native/native.cpp holds the executable memory, the run and the helpers the code calls.
 #pragma once
 #include <cstddef>
+#include <string>
+#include <vector>
 
 #include "vm/machine.h"
 
@@ -33,7 +35,16 @@ enum NativeEnd : int {
     EndAddress = -3,
     EndType = -4,
     EndBadCode = -5,
+    EndUnsound = -6,  // PELUNK_NATIVE_VERIFY=1: a value outside what the analysis proved
 };
+
+// PELUNK_NATIVE_VERIFY=1 asks the compiler for code that checks, before every operation,
+// that each value the operation reads lies within the fact the analysis proved of it, and
+// ends the run with EndUnsound where one does not: the checks left out on that fact would
+// have been wrong. The code stores the index of the broken fact in unsoundFact first;
+// unsoundFacts holds their texts.
+extern int unsoundFact;
+extern std::vector<std::string> unsoundFacts;
 
 // RD for native code: reads an integer (real == 0) or a real into the cell, exactly as the
 // fast path's readInt and readReal do. The one place native code reads input.
