@@ -15,7 +15,8 @@
 // Built with PELUNK_FUZZ_NATIVE (fuzznative32, fuzznative16), the run compared with the
 // plain loop's is native code's instead, wherever the decoder takes the store: there the
 // native compiler must take it too. Native code counts no steps, so it runs only programs
-// that the plain loop ended within the budget.
+// that the plain loop ended within the budget. It checks the facts of its analysis as it
+// runs (PELUNK_NATIVE_VERIFY), and one that does not hold aborts.
 #include <unistd.h>
 
 #include <algorithm>
@@ -205,6 +206,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         std::remove(sourceFile.c_str());
         std::remove(inputFile.c_str());
     });
+#ifdef PELUNK_FUZZ_NATIVE
+    // Native code that checks every fact of its analysis as it runs, so that a wrong fact
+    // is found even where the outputs happen to agree (PELUNK_NATIVE_VERIFY=0 turns it off).
+    ::setenv("PELUNK_NATIVE_VERIFY", "1", 0);
+#endif
     return 0;
 }
 

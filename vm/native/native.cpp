@@ -33,6 +33,7 @@ using Entry = int (*)(cislo*);
     std::fprintf(stderr, "pelunk: internal error: native code's analysis is wrong: %s\n",
                  at < unsoundFacts.size() ? unsoundFacts[at].c_str() : "(unknown fact)");
     std::fflush(stdout);
+    if constexpr (Recoverable) std::abort();  // the fuzz build: a finding, with its input
     std::_Exit(70);
 }
 
