@@ -45,7 +45,7 @@ public:
 
     // An integer fact: bounds from the edges of 2^24 and the width, or anything.
     Fact intFact() {
-        static const double edges[] = {IntMin, IntMin + 1, -0x1p24 - 1, -0x1p24, -Kept, -4097, -2, -1, 0,
+        static const double edges[] = {IntMin, IntMin + 1, -0x1p24 - 1, -0x1p24, -Kept, -4097,  -2,         -1,    0,
                                        1,      2,          3,           4097,    Kept,  0x1p24, 0x1p24 + 1, IntMax};
         double lo = edges[pick(std::size(edges))];
         double hi = edges[pick(std::size(edges))];
@@ -59,8 +59,8 @@ public:
     // A real fact: bounds from the edges of single precision, zero and the infinities
     // (bounds beyond FLT_MAX too, as the arithmetic of bounds makes them), maybe a NaN.
     Fact realFact() {
-        static const double edges[] = {-Inf, -1e76, -FLT_MAX, -1e30, -0x1p24, -2.5, -1, -FLT_MIN, 0,  FLT_MIN,
-                                       0.5,  1,     2,        3,     4097,    0x1p24, 1e30, FLT_MAX, 1e76, Inf};
+        static const double edges[] = {-Inf, -1e76, -FLT_MAX, -1e30, -0x1p24, -2.5,   -1,   -FLT_MIN, 0,    FLT_MIN,
+                                       0.5,  1,     2,        3,     4097,    0x1p24, 1e30, FLT_MAX,  1e76, Inf};
         double lo = edges[pick(std::size(edges))];
         double hi = edges[pick(std::size(edges))];
         if (lo > hi) std::swap(lo, hi);
@@ -71,8 +71,8 @@ public:
 
     // A value of an integer fact, as the platform int holds it.
     double intValue(const Fact& f) {
-        const double inner[] = {f.lo, f.hi, 0, 1, -1, 0x1p24, -0x1p24, 0x1p24 + 1, -0x1p24 - 1, 0x1p24 - 1, Kept,
-                                -Kept, Kept + 1, IntMin, IntMax, 4097, -4097};
+        const double inner[] = {f.lo,       f.hi, 0,     1,        -1,     0x1p24, -0x1p24, 0x1p24 + 1, -0x1p24 - 1,
+                                0x1p24 - 1, Kept, -Kept, Kept + 1, IntMin, IntMax, 4097,    -4097};
         for (int tries = 0; tries < 8; ++tries) {
             const double x = pick(3) == 0 ? std::floor(between(f.lo, f.hi)) : inner[pick(std::size(inner))];
             if (x >= f.lo && x <= f.hi) return x;
@@ -84,8 +84,21 @@ public:
     // [1e76, 1e76], which the arithmetic of bounds makes), and then the NaN stands for it.
     float realValue(const Fact& f) {
         if (f.nan && pick(6) == 0) return pick(2) == 0 ? std::nanf("") : -std::nanf("");
-        const double inner[] = {f.lo, f.hi, 0.0, -0.0, Inf, -Inf, FLT_MAX, -FLT_MAX, 0x1p24, 0x1p24 + 2, 1, -1,
-                                FLT_MIN, std::nextafter(f.lo, Inf), std::nextafter(f.hi, -Inf)};
+        const double inner[] = {f.lo,
+                                f.hi,
+                                0.0,
+                                -0.0,
+                                Inf,
+                                -Inf,
+                                FLT_MAX,
+                                -FLT_MAX,
+                                0x1p24,
+                                0x1p24 + 2,
+                                1,
+                                -1,
+                                FLT_MIN,
+                                std::nextafter(f.lo, Inf),
+                                std::nextafter(f.hi, -Inf)};
         for (int tries = 0; tries < 8; ++tries) {
             const double x = pick(3) == 0 ? between(f.lo, f.hi) : inner[pick(std::size(inner))];
             const float r = static_cast<float>(x);
@@ -290,8 +303,8 @@ TEST(Facts, ComparisonsKeepEveryValueOfTheirWay) {
                         ASSERT_NE(compares(relation, a, b), compares(lattice::negation(relation), a, b));
                     }
                     if (!compares(relation, a, b)) continue;
-                    ASSERT_TRUE(possible) << text(l) << " rel " << rel << " " << text(r) << " held for " << x << ", "
-                                          << y;
+                    ASSERT_TRUE(possible)
+                        << text(l) << " rel " << rel << " " << text(r) << " held for " << x << ", " << y;
                     ASSERT_TRUE(holds(nl, x) && holds(nr, y))
                         << text(l) << " rel " << rel << " " << text(r) << " narrowed to " << text(nl) << ", "
                         << text(nr) << " lost " << x << ", " << y;

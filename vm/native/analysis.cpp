@@ -147,8 +147,8 @@ Fact quotient(const Fact& l, const Fact& r, bool integerDivisor) {
                        nan);
     }
     if (!integerDivisor) return Fact{-Inf, Inf, nan};
-    const double m = most(std::fabs(l.lo), std::fabs(l.hi));
-    return rounded(-m, m, nan);
+    const double largest = most(std::fabs(l.lo), std::fabs(l.hi));
+    return rounded(-largest, largest, nan);
 }
 
 double integerAtMost(double x, bool strict);

@@ -679,9 +679,9 @@ private:
                 mov(dword[rax], static_cast<std::uint32_t>(index));
                 jmp(end(EndUnsound));
             });
-            const Place p = place(cells[k], typ);
-            if (typ == 0) verifyInt(p, *facts[k], fail);
-            else verifyReal(p, *facts[k], fail);
+            const Place home = place(cells[k], typ);
+            if (typ == 0) verifyInt(home, *facts[k], fail);
+            else verifyReal(home, *facts[k], fail);
         }
     }
 
