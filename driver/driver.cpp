@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "driver/options.h"
 #include "lexer/lexer.h"
@@ -26,12 +27,20 @@
 #include "vm/fast/fast_output.h"
 #include "vm/vm.h"
 
-void openSource(int argc, char* argv[]) {
+namespace {
+
+// A reader that has gone makes a write fail like a full disk does (status 1, said on
+// standard error), instead of ending the process by a signal.
+void surviveLostReaders() {
 #ifdef SIGPIPE
-    // A reader that has gone makes a write fail like a full disk does (status 1, said on
-    // standard error), instead of ending the process by a signal.
     std::signal(SIGPIPE, SIG_IGN);
 #endif
+}
+
+}  // namespace
+
+void openSource(int argc, char* argv[]) {
+    surviveLostReaders();
     if (argc < 2) {
         if (InitLexAn("test.pas") != 0) chyba("Zadej jako parametr nazev souboru. (implicitne test.pas)", 0);
     } else if (InitLexAn(argv[1]) != 0) {
@@ -96,6 +105,17 @@ std::FILE* openEvents(const std::string& name, std::string& why) {
             why = "'" + name + "' is the source; the events would overwrite it";
             return nullptr;
         }
+        // A file that standard output or error is redirected to: each would write over the
+        // other from its own offset. A pipe or a terminal takes both in turn.
+        for (const auto& [fd, stream] : {std::pair{STDOUT_FILENO, "standard output; the output"},
+                                         std::pair{STDERR_FILENO, "standard error; what is written there"}}) {
+            struct stat standard {};
+            if (S_ISREG(file.st_mode) && ::fstat(fd, &standard) == 0 && file.st_dev == standard.st_dev &&
+                file.st_ino == standard.st_ino) {
+                why = "'" + name + "' is " + stream + " would overwrite the events";
+                return nullptr;
+            }
+        }
         if (S_ISREG(file.st_mode) && file.st_size > 0 && !holdsEvents(name)) {
             why = "'" + name + "' holds something other than events; it is left as it is";
             return nullptr;
@@ -124,6 +144,7 @@ std::string optionName(const std::string& word) {
 
 int pelunkMain(int argc, char* argv[], bool lister) {
     holdClosedStreams();
+    surviveLostReaders();  // before --help and --version write
     const char* program = argc > 0 ? baseName(argv[0]) : "pelunk";
     ProgramName = program;
     Options o;

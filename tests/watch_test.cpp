@@ -88,6 +88,40 @@ Outcome run(const char* program, const std::vector<std::string>& args, const std
     return Outcome{readFile(out), readFile(err), WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw)};
 }
 
+// Runs the program with args, its standard output a pipe: read to the end, or (gone) with
+// its read end closed before the program starts, as after a reader that has gone.
+Outcome runIntoPipe(const char* program, const std::vector<std::string>& args, bool gone, const fs::path& cwd = {}) {
+    const Scratch scratch("pipe");
+    const fs::path err = scratch.dir / "err";
+    int fds[2];
+    if (::pipe(fds) != 0) return Outcome{"", "pipe failed", -1};
+    if (gone) ::close(fds[0]);
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fds[1], 1);
+        ::dup2(e, 2);
+        if (!gone) ::close(fds[0]);
+        if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) _exit(126);
+        std::vector<char*> argv{const_cast<char*>(program)};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(program, argv.data());
+        _exit(127);
+    }
+    ::close(fds[1]);
+    std::string out;
+    if (!gone) {
+        char buf[4096];
+        for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+        ::close(fds[0]);
+    }
+    int raw = 0;
+    ::waitpid(pid, &raw, 0);
+    return Outcome{out, readFile(err), WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw)};
+}
+
 std::vector<json> events(const std::string& text) {
     std::vector<json> all;
     std::istringstream lines(text);
@@ -229,6 +263,17 @@ TEST(CommandLine, UsageHelpAndVersion) {
     const Outcome listed = run(PELUNK_LISTER, {"-t", name});
     EXPECT_EQ(listed.status, 0);
     EXPECT_NE(listed.err.find("> Program at begin"), std::string::npos) << listed.err;
+
+    // Help and version into a pipe whose reader has gone: the write error every write ends
+    // with, not a signal.
+    for (const char* word : {"--help", "--version"}) {
+        for (const char* p : {PELUNK_PROGRAM, PELUNK_LISTER}) {
+            SCOPED_TRACE(std::string(p) + " " + word);
+            const Outcome lost = runIntoPipe(p, {word}, true);
+            EXPECT_EQ(lost.status, 1);
+            EXPECT_EQ(lost.err, "Chyba pri zapisu vystupu\n");
+        }
+    }
 }
 
 TEST(Events, ValidJsonWhateverTheSourceHolds) {
@@ -563,6 +608,9 @@ TEST(Events, NeverOverwriteAnotherFile) {
         {{"--events=prog.pas", "sym.pas"}, 2, ""},
         {{"--events=other.txt", "prog.pas"}, 2, ""},
         {{"--events=test.pas", "prog.pas"}, 2, ""},
+        {{"--events=/dev/stdout", "prog.pas"}, 2, ""},  // standard output is a file here
+        {{"--events=/dev/stderr", "prog.pas"}, 2, ""},
+        {{"--events=/dev/fd/1", "--list", "prog.pas"}, 2, ""},
     };
     for (const auto& c : cases) {
         std::string shown;
@@ -576,6 +624,12 @@ TEST(Events, NeverOverwriteAnotherFile) {
         EXPECT_EQ(readFile(other), "notes\n");
         EXPECT_EQ(readFile(s.dir / "test.pas"), "begin writeln('test.pas ran') end.\n");
     }
+    // Into a pipe the events and the output go in turn, as before.
+    const Outcome piped = runIntoPipe(PELUNK_PROGRAM, {"--events=/dev/stdout", "prog.pas"}, false, s.dir);
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_EQ(piped.err, "");
+    EXPECT_NE(piped.out.find("{\"ev\":\"pelunk\","), std::string::npos) << piped.out;
+    EXPECT_NE(piped.out.find("ran\n"), std::string::npos);
     // Events over events, and over an empty file.
     s.file("empty.jsonl", "");
     for (const char* log : {"ev.jsonl", "ev.jsonl", "empty.jsonl"}) {
