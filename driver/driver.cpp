@@ -150,6 +150,13 @@ int pelunkMain(int argc, char* argv[], bool lister) {
     Options o;
     std::string why;
     if (!parseOptions(argc, argv, o, why)) return usageError(program, why);
+    // A trace goes out a line at a time to a terminal and in large blocks elsewhere, not a
+    // write for each piece of a line; everything else said on standard error goes through
+    // the same buffer, so that the order stays.
+    if (o.traceRun || o.traceTranslate) {
+        static char buffer[1 << 16];
+        std::setvbuf(stderr, buffer, ::isatty(STDERR_FILENO) != 0 ? _IOLBF : _IOFBF, sizeof buffer);
+    }
     for (const std::string& word : o.ignored)  // named as in the usage: '--trace=run' is 'trace'
         std::fprintf(stderr, "%s: '%s' after the file name is ignored; options go before it\n", program,
                      optionName(word).c_str());

@@ -9,8 +9,13 @@
 #include "report/report.h"
 #include "vm/machine.h"
 
+// Two columns a level up to IndentCap levels; deeper, the depth as a number after them, so
+// that a line's length does not grow with the nesting.
 void TextTrace::indent() {
-    for (int i = 0; i < depth_; ++i) std::fputs("  ", out_);
+    constexpr char spaces[2 * IndentCap + 1] = "                                                ";
+    static_assert(sizeof spaces == 2 * IndentCap + 1, "two blanks a level");
+    std::fwrite(spaces, 1, 2 * static_cast<std::size_t>(std::min(depth_, IndentCap)), out_);
+    if (depth_ > IndentCap) std::fprintf(out_, "[depth %d] ", depth_);
 }
 
 void TextTrace::token(const TokenSeen& t) {

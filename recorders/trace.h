@@ -11,6 +11,9 @@
 
 class TextTrace : public Recorder {
 public:
+    // The translation's lines are indented by the depth of the rules up to this many levels.
+    static constexpr int IndentCap = 24;
+
     TextTrace(std::FILE* out, bool run, bool translate, bool source = false)
         : out_(out), run_(run), translate_(translate), source_(source) {}
 

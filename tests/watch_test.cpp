@@ -543,6 +543,41 @@ TEST(Explain, WhereItStoodAndWhy) {
     }
 }
 
+// The translation's trace indents two columns a level up to a cap and then shows the depth
+// as a number: the lines stay short however deep the nesting, and the trace grows as the
+// translation does.
+TEST(Trace, TranslationIndentCappedAndLinear) {
+    const Scratch s;
+    std::map<std::size_t, std::size_t> sizes;
+    for (const std::size_t depth : {100U, 1000U}) {
+        SCOPED_TRACE(depth);
+        const fs::path src =
+            s.file("deep.pas", "begin writeln(" + std::string(depth, '(') + "7" + std::string(depth, ')') + ") end.");
+        const Outcome o = run(PELUNK_PROGRAM, {"--trace=translate", src.string()});
+        EXPECT_EQ(o.out, "7\n");
+        sizes[depth] = o.err.size();
+        std::istringstream lines(o.err);
+        std::string line;
+        std::size_t deepest = 0;
+        while (std::getline(lines, line)) {
+            const std::size_t text = line.find_first_not_of(' ');
+            ASSERT_NE(text, std::string::npos);
+            ASSERT_LE(text, 48U) << line;
+            if (line.compare(text, 7, "[depth ") != 0) continue;
+            EXPECT_EQ(text, 48U) << line;
+            const std::size_t shown = std::stoul(line.substr(text + 7));
+            EXPECT_GT(shown, 24U) << line;
+            deepest = std::max(deepest, shown);
+        }
+        EXPECT_GT(deepest, 3 * depth);  // Vyraz, Term and Faktor for each parenthesis
+    }
+    EXPECT_LT(sizes[1000], 11 * sizes[100]);
+    // The lines of a shallow program keep their plain indentation.
+    const fs::path flat = s.file("flat.pas", "begin writeln(1) end.");
+    EXPECT_NE(run(PELUNK_PROGRAM, {"--trace=translate", flat.string()}).err.find("\n          > Vyraz at 1\n"),
+              std::string::npos);
+}
+
 // At most N steps are recorded, and nothing of step N+1 (its read or its output) but the
 // one limit event, which comes only when something is left out; the run goes on unchanged.
 TEST(Events, StepsStopAtTheCapAndTheRunGoesOn) {
