@@ -19,7 +19,7 @@ void TextTrace::indent() {
 }
 
 void TextTrace::token(const TokenSeen& t) {
-    current_ = t.kind == TkEof ? "end of file" : t.text;
+    current_ = t.kind == TkEof ? "end of file" : visible(t.text);
     if (!translate_) return;
     indent();
     std::fprintf(out_, "token %s %s (line %d)\n", kindName(t.kind), current_.c_str(), static_cast<int>(t.line));
@@ -100,9 +100,11 @@ void TextTrace::markers() {
         innermost[at] = s.stmt;
         const Place place = placeOf(s.span);
         const std::size_t begin = static_cast<std::size_t>(s.span.pos);
-        std::size_t end = SourceSeen.find_first_of("\r\n", begin);
-        end = std::min({end, static_cast<std::size_t>(s.span.end), SourceSeen.size()});
-        markers_[at] = "-- " + std::to_string(place.line) + ": " + SourceSeen.substr(begin, end - begin) + "\n";
+        std::size_t end =
+            std::min({SourceSeen.find('\n', begin), static_cast<std::size_t>(s.span.end), SourceSeen.size()});
+        if (end > begin && end < SourceSeen.size() && SourceSeen[end] == '\n' && SourceSeen[end - 1] == '\r') --end;
+        markers_[at] = "-- " + std::to_string(place.line) + ": " +
+                       visible(std::string_view(SourceSeen).substr(begin, end - begin)) + "\n";
     }
 }
 
@@ -122,16 +124,13 @@ void TextTrace::step(PlatInt at, PlatInt wrote) {
 
 void TextTrace::read(PlatInt kind, const std::string& consumed, bool matched) {
     if (!run_) return;
-    std::string shown;
-    for (const char c : consumed) shown += c == '\n' ? std::string("\\n") : std::string(1, c);
-    pending_ +=
-        std::string("  read ") + (kind == 0 ? "integer" : "real") + " '" + shown + "'" + (matched ? "" : ", no number");
+    pending_ += std::string("  read ") + (kind == 0 ? "integer" : "real") + " '" + visible(consumed) + "'" +
+                (matched ? "" : ", no number");
 }
 
 void TextTrace::output(const char* text, std::size_t length) {
     if (!run_) return;
-    const std::string shown = length == 1 && text[0] == '\n' ? "\\n" : std::string(text, length);
-    pending_ += "  out '" + shown + "'";
+    pending_ += "  out '" + visible(std::string_view(text, length)) + "'";
 }
 
 void TextTrace::diagnostic(const std::string& message) {

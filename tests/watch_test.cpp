@@ -500,11 +500,13 @@ TEST(Events, SpansNestLikeTheStatements) {
 // instruction's construct, and the sentence for the message at that token; standard output
 // and the status as without it. The events carry the same sentence.
 TEST(Explain, WhereItStoodAndWhy) {
+    const std::string wide(100000, ' ');  // a long line is shown in a window around the caret
     const struct {
-        const char* source;
-        const char* shown;  // the lines between the diagnostic and the sentence
+        std::string source;
+        std::string shown;  // the lines between the diagnostic and the sentence
         const char* message;
-        const char* token;  // the row of the sentence: null for the message's general one
+        const char* token;            // the row of the sentence: null for the message's general one
+        const char* cause = nullptr;  // else the scanner's cause of that name gives the sentence
     } cases[] = {
         {"var a, b: integer;\nbegin\n  a := 1\n  b := 2\nend.\n", "    4 |   b := 2\n      |   ^\n", "ocekavam end",
          nullptr},
@@ -517,10 +519,36 @@ TEST(Explain, WhereItStoodAndWhy) {
         {"var a: integer;\nbegin\n  a := 1\nend", "    4 | end\n      |    ^\n", "ocekavam .", nullptr},  // at the end
         {"var a: real;\nbegin\n  a := 2;\n  writeln(a / (a - 2))\nend.\n",
          "    4 |   writeln(a / (a - 2))\n      |           ^~~~~~~~~~~\n", "deleni nulou", nullptr},
+        // At the end of the file: just after the last token, on its line.
+        {"begin\n  writeln(1)\nend { no stop }\n\n", "    3 | end { no stop }\n      |    ^\n", "ocekavam .", nullptr},
+        {"", "", "prazdny soubor", nullptr},
+        {"\n{ only a comment }\n", "", "prazdny soubor", nullptr},
+        // What the scanner could not read.
+        {"var a: integer;\nbegin\n  pr\xc5\xafm := 1\nend.\n", "    3 |   pr\xc5\xafm := 1\n      |   ^~\n",
+         "neni deklarovan", nullptr, "a letter beyond ASCII"},
+        {"var pr\xc5\xafm: integer;\nbegin\nend.\n", "    1 | var pr\xc5\xafm: integer;\n      |       ^\n",
+         "ocekavam :", nullptr, "a letter beyond ASCII"},
+        {"begin\n  writeln('abc)\nend.\n", "    2 |   writeln('abc)\n      |           ^~~~~\n", "chyba v syntaxy",
+         nullptr, "a string never closed"},
+        {"begin\n  writeln(1) { not closed\nend.\n",
+         "    2 |   writeln(1) { not closed\n      |              ^~~~~~~~~~~~\n", "ocekavam end", nullptr,
+         "a comment never closed"},
+        {"var x: real;\nbegin\n  x := 1.;\nend.\n", "    3 |   x := 1.;\n      |        ^~\n", "chyba v syntaxy",
+         nullptr, "a point without a digit"},
+        {"var x: real;\nbegin\n  x := 1e+\nend.\n", "    3 |   x := 1e+\n      |        ^~~\n", "chyba v syntaxy",
+         nullptr, "an exponent without a digit"},
+        // Control characters shown as escapes, the line whole after a NUL.
+        {std::string("begin\n  writeln('a\0b\x1b') # 1\nend.\n", 33),
+         "    2 |   writeln('a\\0b\\x1b') # 1\n      |                       ^\n", "ocekavam end", nullptr,
+         "a character no token begins with"},
+        {"var a, b: integer;\nbegin\n  a := 1" + wide + "b := 2" + wide + "\nend.\n",
+         "    3 | ..." + std::string(40, ' ') + "b := 2" + std::string(54, ' ') + "...\n      | " +
+             std::string(43, ' ') + "^\n",
+         "ocekavam end", nullptr},
     };
     const Scratch s;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.source);
+        SCOPED_TRACE(c.source.substr(0, 100));
         const fs::path src = s.file("e.pas", c.source);
         const Outcome plain = run(PELUNK_PROGRAM, {src.string()});
         const Outcome explained = run(PELUNK_PROGRAM, {"--explain", src.string()});
@@ -528,11 +556,14 @@ TEST(Explain, WhereItStoodAndWhy) {
         EXPECT_EQ(explained.status, 1);
         std::string said = plain.out.substr(plain.out.find_last_of('\n', plain.out.size() - 2) + 1);
         if (said == "\n") said = plain.out.substr(0, plain.out.size() - 1);  // the empty line after an identifier's
+        EXPECT_NE(said.find(c.message), std::string::npos) << said;
         const char* why = nullptr;
         for (const Explanation& e : explanations())
             if (std::string(e.message) == c.message &&
                 (c.token == nullptr ? e.token == nullptr : e.token != nullptr && std::string(e.token) == c.token))
                 why = e.text;
+        for (const ScannerCause& cause : scannerCauses())
+            if (c.cause != nullptr && std::string(cause.what) == c.cause) why = cause.text;
         ASSERT_NE(why, nullptr);
         EXPECT_EQ(explained.err, said + c.shown + why + "\n");
         const fs::path log = s.dir / "events";
