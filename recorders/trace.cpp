@@ -91,27 +91,54 @@ void TextTrace::start() {
 
 void TextTrace::markers() {
     // The statement's first line, from its start to its end or to the line's end.
-    markers_.assign(static_cast<std::size_t>(ic), "");
-    std::vector<long> innermost(static_cast<std::size_t>(ic), -1);
-    for (const Statement& s : statements_.all()) {
-        if (s.from >= s.to || s.from >= ic || std::strcmp(s.kind, "compound") == 0) continue;
-        const auto at = static_cast<std::size_t>(s.from);
-        if (s.stmt < innermost[at]) continue;
-        innermost[at] = s.stmt;
+    auto marker = [](const Statement& s) {
         const Place place = placeOf(s.span);
         const std::size_t begin = static_cast<std::size_t>(s.span.pos);
         std::size_t end =
             std::min({SourceSeen.find('\n', begin), static_cast<std::size_t>(s.span.end), SourceSeen.size()});
         if (end > begin && end < SourceSeen.size() && SourceSeen[end] == '\n' && SourceSeen[end - 1] == '\r') --end;
-        markers_[at] = "-- " + std::to_string(place.line) + ": " +
-                       visible(std::string_view(SourceSeen).substr(begin, end - begin)) + "\n";
+        return "-- " + std::to_string(place.line) + ": " +
+               visible(std::string_view(SourceSeen).substr(begin, end - begin)) + "\n";
+    };
+    const auto size = static_cast<std::size_t>(ic);
+    markers_.assign(size, "");
+    loopMarkers_.assign(size, "");
+    owner_.assign(size, -1);
+    std::vector<long> innermost(size, -1);
+    std::vector<const Statement*> byNumber(statements_.all().size());
+    for (const Statement& s : statements_.all()) {
+        if (static_cast<std::size_t>(s.stmt) < byNumber.size()) byNumber[static_cast<std::size_t>(s.stmt)] = &s;
+        // The statement that holds an instruction most closely: the latest to start of those
+        // that own it.
+        for (PlatInt at = std::max<PlatInt>(s.from, 0); at < s.to && at < ic; ++at)
+            owner_[static_cast<std::size_t>(at)] = std::max(owner_[static_cast<std::size_t>(at)], s.stmt);
+        if (s.from >= s.to || s.from >= ic || std::strcmp(s.kind, "compound") == 0) continue;
+        const auto at = static_cast<std::size_t>(s.from);
+        if (s.stmt < innermost[at]) continue;
+        innermost[at] = s.stmt;
+        markers_[at] = marker(s);
+    }
+    // A for loop's own code after its start (its test, its step, its end) has the loop's
+    // line where the run comes to it from elsewhere: a jump, or the end of its body.
+    for (std::size_t at = 0; at < size; ++at) {
+        const long stmt = owner_[at];
+        const Statement* s = stmt >= 0 && static_cast<std::size_t>(stmt) < byNumber.size()
+                                 ? byNumber[static_cast<std::size_t>(stmt)]
+                                 : nullptr;
+        if (s != nullptr && std::strcmp(s->kind, "for") == 0 && static_cast<PlatInt>(at) != s->from &&
+            markers_[at].empty())
+            loopMarkers_[at] = marker(*s);
     }
 }
 
 void TextTrace::step(PlatInt at, PlatInt wrote) {
     if (!run_) return;
-    if (at >= 0 && static_cast<std::size_t>(at) < markers_.size())
-        std::fputs(markers_[static_cast<std::size_t>(at)].c_str(), out_);
+    if (at >= 0 && static_cast<std::size_t>(at) < markers_.size()) {
+        const auto here = static_cast<std::size_t>(at);
+        const bool cameBack = at == 0 || previous_ != at - 1 || owner_[here - 1] != owner_[here];
+        std::fputs(markers_[here].empty() && cameBack ? loopMarkers_[here].c_str() : markers_[here].c_str(), out_);
+    }
+    previous_ = at;
     std::fprintf(out_, "%3d: %-19s %s", static_cast<int>(at), listing(at).c_str(), stackText().c_str());
     if (wrote >= 0 && wrote < MemorySize) {
         const std::string& name = names_[static_cast<std::size_t>(wrote)];

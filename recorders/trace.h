@@ -51,4 +51,8 @@ private:
     // By instruction: the marker of the statement whose code starts there (the innermost of
     // those that own code and are not compound), or "".
     std::vector<std::string> markers_;
+    // By instruction: the marker of the for loop whose own code it is, past the loop's start.
+    std::vector<std::string> loopMarkers_;
+    std::vector<long> owner_;  // by instruction: the statement that holds it most closely, or -1
+    PlatInt previous_ = -1;    // the instruction executed last
 };
