@@ -165,7 +165,9 @@ int pelunkMain(int argc, char* argv[], bool lister) {
         return outputStatus(0);
     }
     if (o.version) {
-        std::printf("%s %s (%d-bit integers; engines: %s)\n", program, PELUNK_VERSION, PELUNK_INT_BITS, engines);
+        // A lister runs nothing: no engine is its.
+        if (lister) std::printf("%s %s (%d-bit integers)\n", program, PELUNK_VERSION, PELUNK_INT_BITS);
+        else std::printf("%s %s (%d-bit integers; engines: %s)\n", program, PELUNK_VERSION, PELUNK_INT_BITS, engines);
         return outputStatus(0);
     }
     if (lister && o.list == Listing::None) o.list = Listing::Plain;

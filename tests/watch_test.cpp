@@ -233,6 +233,17 @@ TEST(CommandLine, UsageHelpAndVersion) {
     EXPECT_NE(version.out.find(std::to_string(PELUNK_INT_BITS) + "-bit"), std::string::npos);
     EXPECT_NE(version.out.find(NativeBuilt ? "engines: interp, fast, native)" : "engines: interp, fast)"),
               std::string::npos);
+    // A lister runs nothing and names no engine; its help lists every option it takes.
+    const std::string lister = fs::path(PELUNK_LISTER).filename().string();
+    EXPECT_EQ(run(PELUNK_LISTER, {"--version"}).out,
+              lister + " " PELUNK_VERSION " (" + std::to_string(PELUNK_INT_BITS) + "-bit integers)\n");
+    for (const char* p : {PELUNK_PROGRAM, PELUNK_LISTER}) {
+        SCOPED_TRACE(p);
+        const std::string text = run(p, {"--help"}).out;
+        for (const char* option : {"--trace[=WHAT]", "--explain", "--events=FILE", "--max-events=N", "--list[=source]",
+                                   "--max-steps=N", "--engine=ENGINE", "--help", "--version", "\n      --   "})
+            EXPECT_NE(text.find(option), std::string::npos) << option;
+    }
 
     // A short option written with an argument: a usage error that shows the long form.
     for (const auto& [word, hint] :
