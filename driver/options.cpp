@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -43,14 +44,13 @@ enum class Takes { Nothing, Optional, Value };  // an argument: none, only after
 
 // An option the programs know (the pointers first, so that the row packs tight). Its entry
 // in --help: the argument as shown after the name, and the text, lines joined by '\n'; the
-// listers show every option they take, with their own argument and text where those differ.
+// listers show every option they take, with their own text where it differs.
 struct Row {
     const char* name;                            // without the dashes
     bool (*apply)(const char* arg, Options& o);  // arg null when none is given; false: invalid
     const char* argument;
     const char* help;
-    const char* listArgument = nullptr;  // null: as argument
-    const char* listHelp = nullptr;      // null: as help
+    const char* listHelp = nullptr;  // null: as help
     Takes takes;
     char letter;  // the short form, or 0
 };
@@ -216,27 +216,30 @@ bool parseOptions(int argc, const char* const argv[], Options& o, std::string& e
 }
 
 void printUsage(const char* program, bool lister) {
-    std::printf(
-        "Usage: %s [OPTION]... [FILE]\n"
-        "Translate the Pascal-subset program FILE (default test.pas; FILE.pas when FILE cannot\n"
-        "be opened) in one pass into code for a stack machine, and %s.\n"
-        "\n",
-        program, lister ? "print the code" : "run it on standard input");
-    constexpr int Column = 25;  // where the texts start
-    for (const Row& row : rows) {
-        const char* argument = lister && row.listArgument != nullptr ? row.listArgument : row.argument;
-        const char* help = lister && row.listHelp != nullptr ? row.listHelp : row.help;
-        char letter[5] = "    ";
-        if (row.letter != 0) std::snprintf(letter, sizeof letter, "-%c, ", row.letter);
-        const int width = std::printf("  %s--%s%s", letter, row.name, argument);
-        std::printf("%*s", width < Column ? Column - width : 1, "");
+    // Built whole and written at once: a reader that takes only the first lines (head -5)
+    // has them before it goes, wherever the output is buffered a line at a time.
+    std::string text = "Usage: " + std::string(program) +
+                       " [OPTION]... [FILE]\n"
+                       "Translate the Pascal-subset program FILE (default test.pas; FILE.pas when FILE cannot\n"
+                       "be opened) in one pass into code for a stack machine, and " +
+                       (lister ? "print the code" : "run it on standard input") + ".\n\n";
+    constexpr std::size_t Column = 25;  // where the texts start
+    auto entry = [&](const std::string& names, const char* help) {
+        text += names;
+        text.append(names.size() < Column ? Column - names.size() : 1, ' ');
         for (const char* c = help; *c != '\0'; ++c) {
-            std::putchar(*c);
-            if (*c == '\n') std::printf("%*s", Column, "");
+            text += *c;
+            if (*c == '\n') text.append(Column, ' ');
         }
-        std::putchar('\n');
+        text += '\n';
+    };
+    for (const Row& row : rows) {
+        const std::string letter = row.letter != 0 ? std::string("-") + row.letter + ", " : "    ";
+        entry("  " + letter + "--" + row.name + row.argument,
+              lister && row.listHelp != nullptr ? row.listHelp : row.help);
     }
-    std::printf("%-*s%s\n", Column, "      --", "end the options: the next word is FILE, even one starting with '-'");
-    std::printf("\nExit status: 0 success, 1 a diagnostic (printed on standard output), 2 a usage error%s",
-                lister ? ".\n" : ",\n3 the run reached --max-steps.\n");
+    entry("      --", "end the options: the next word is FILE, even one starting with '-'");
+    text += "\nExit status: 0 success, 1 a diagnostic (printed on standard output), 2 a usage error";
+    text += lister ? ".\n" : ",\n3 the run reached --max-steps.\n";
+    std::fwrite(text.data(), 1, text.size(), stdout);
 }
