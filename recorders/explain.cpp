@@ -129,8 +129,10 @@ Cause scannerCause() {
         if (first == '{' || text.starts_with("(*")) return OpenComment;
         if (first >= '0' && first <= '9')
             return text.find_first_of("eE") != std::string::npos ? BareExponent : BarePoint;
-        // A byte-order mark has its sentence under "ocekavam begin".
-        if (first >= 0x80) return LexASpan.pos == 0 && SourceSeen.starts_with("\xEF\xBB\xBF") ? NoCause : Diacritic;
+        // A byte-order mark has its sentence under "ocekavam begin"; only its first byte is
+        // read when the translation stops, and no program begins with another letter of that
+        // first byte.
+        if (first >= 0x80) return LexASpan.pos == 0 && first == 0xEF ? NoCause : Diacritic;
         return Stray;
     }
     const auto after = static_cast<std::size_t>(std::max(LexASpan.end, 0L));

@@ -546,6 +546,12 @@ TEST(Explain, WhereItStoodAndWhy) {
          "a comment never closed"},
         {"var x: real;\nbegin\n  x := 1.;\nend.\n", "    3 |   x := 1.;\n      |        ^~\n", "chyba v syntaxy",
          nullptr, "a point without a digit"},
+        // A byte-order mark keeps the sentence that names it.
+        {"\xEF\xBB\xBF"
+         "begin end.\n",
+         "    1 | \xEF\xBB\xBF"
+         "begin end.\n      | ^\n",
+         "ocekavam begin", nullptr},
         {"var x: real;\nbegin\n  x := 1e+\nend.\n", "    3 |   x := 1e+\n      |        ^~~\n", "chyba v syntaxy",
          nullptr, "an exponent without a digit"},
         // Control characters shown as escapes, the line whole after a NUL.
