@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "driver/options.h"
 #include "lexer/lexer.h"
@@ -26,12 +27,20 @@
 #include "vm/fast/fast_output.h"
 #include "vm/vm.h"
 
-void openSource(int argc, char* argv[]) {
+namespace {
+
+// A reader that has gone makes a write fail like a full disk does (status 1, said on
+// standard error), instead of ending the process by a signal.
+void surviveLostReaders() {
 #ifdef SIGPIPE
-    // A reader that has gone makes a write fail like a full disk does (status 1, said on
-    // standard error), instead of ending the process by a signal.
     std::signal(SIGPIPE, SIG_IGN);
 #endif
+}
+
+}  // namespace
+
+void openSource(int argc, char* argv[]) {
+    surviveLostReaders();
     if (argc < 2) {
         if (InitLexAn("test.pas") != 0) chyba("Zadej jako parametr nazev souboru. (implicitne test.pas)", 0);
     } else if (InitLexAn(argv[1]) != 0) {
@@ -96,6 +105,17 @@ std::FILE* openEvents(const std::string& name, std::string& why) {
             why = "'" + name + "' is the source; the events would overwrite it";
             return nullptr;
         }
+        // A file that standard output or error is redirected to: each would write over the
+        // other from its own offset. A pipe or a terminal takes both in turn.
+        for (const auto& [fd, stream] : {std::pair{STDOUT_FILENO, "standard output; the output"},
+                                         std::pair{STDERR_FILENO, "standard error; what is written there"}}) {
+            struct stat standard {};
+            if (S_ISREG(file.st_mode) && ::fstat(fd, &standard) == 0 && file.st_dev == standard.st_dev &&
+                file.st_ino == standard.st_ino) {
+                why = "'" + name + "' is " + stream + " would overwrite the events";
+                return nullptr;
+            }
+        }
         if (S_ISREG(file.st_mode) && file.st_size > 0 && !holdsEvents(name)) {
             why = "'" + name + "' holds something other than events; it is left as it is";
             return nullptr;
@@ -124,11 +144,19 @@ std::string optionName(const std::string& word) {
 
 int pelunkMain(int argc, char* argv[], bool lister) {
     holdClosedStreams();
+    surviveLostReaders();  // before --help and --version write
     const char* program = argc > 0 ? baseName(argv[0]) : "pelunk";
     ProgramName = program;
     Options o;
     std::string why;
     if (!parseOptions(argc, argv, o, why)) return usageError(program, why);
+    // A trace goes out a line at a time to a terminal and in large blocks elsewhere, not a
+    // write for each piece of a line; everything else said on standard error goes through
+    // the same buffer, so that the order stays.
+    if (o.traceRun || o.traceTranslate) {
+        static char buffer[1 << 16];
+        std::setvbuf(stderr, buffer, ::isatty(STDERR_FILENO) != 0 ? _IOLBF : _IOFBF, sizeof buffer);
+    }
     for (const std::string& word : o.ignored)  // named as in the usage: '--trace=run' is 'trace'
         std::fprintf(stderr, "%s: '%s' after the file name is ignored; options go before it\n", program,
                      optionName(word).c_str());
@@ -137,7 +165,9 @@ int pelunkMain(int argc, char* argv[], bool lister) {
         return outputStatus(0);
     }
     if (o.version) {
-        std::printf("%s %s (%d-bit integers; engines: %s)\n", program, PELUNK_VERSION, PELUNK_INT_BITS, engines);
+        // A lister runs nothing: no engine is its.
+        if (lister) std::printf("%s %s (%d-bit integers)\n", program, PELUNK_VERSION, PELUNK_INT_BITS);
+        else std::printf("%s %s (%d-bit integers; engines: %s)\n", program, PELUNK_VERSION, PELUNK_INT_BITS, engines);
         return outputStatus(0);
     }
     if (lister && o.list == Listing::None) o.list = Listing::Plain;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -43,18 +44,15 @@ enum class Takes { Nothing, Optional, Value };  // an argument: none, only after
 
 // An option the programs know (the pointers first, so that the row packs tight). Its entry
 // in --help: the argument as shown after the name, and the text, lines joined by '\n'; the
-// listers show the option only when listed, with their own argument and text where those
-// differ.
+// listers show every option they take, with their own text where it differs.
 struct Row {
     const char* name;                            // without the dashes
     bool (*apply)(const char* arg, Options& o);  // arg null when none is given; false: invalid
     const char* argument;
     const char* help;
-    const char* listArgument = nullptr;  // null: as argument
-    const char* listHelp = nullptr;      // null: as help
+    const char* listHelp = nullptr;  // null: as help
     Takes takes;
     char letter;  // the short form, or 0
-    bool listed;
 };
 
 // clang-format off
@@ -69,11 +67,11 @@ constexpr Row rows[] = {
              "'all', both; 'source', the run's trace with each\n"
              "statement's source line as the run enters it; several\n"
              "joined by commas: 'run,source'",
-     .listArgument = "=translate",
      .listHelp = "show on standard error the grammar rules (see\n"
                  "docs/grammar.md), tokens, instructions and back-patches as\n"
-                 "they happen",
-     .takes = Takes::Optional, .letter = 't', .listed = true},
+                 "they happen; nothing runs, so every WHAT ('run', 'translate',\n"
+                 "'all', 'source') traces the translation",
+     .takes = Takes::Optional, .letter = 't'},
     {.name = "explain",
      .apply = [](const char*, Options& o) { return o.explain = true; },
      .argument = "",
@@ -81,7 +79,7 @@ constexpr Row rows[] = {
              "or the run stood, with a caret, and what it expected there",
      .listHelp = "at a diagnostic, show on standard error where the translator\n"
                  "stood, with a caret, and what it expected there",
-     .takes = Takes::Nothing, .letter = 0, .listed = true},
+     .takes = Takes::Nothing, .letter = 0},
     {.name = "events",
      .apply = [](const char* arg, Options& o) {
          if (arg == nullptr || *arg == '\0') return false;
@@ -94,12 +92,13 @@ constexpr Row rows[] = {
              "JSON Lines ('-': standard error)",
      .listHelp = "write every event of the translation to FILE as JSON Lines\n"
                  "('-': standard error)",
-     .takes = Takes::Value, .letter = 0, .listed = true},
+     .takes = Takes::Value, .letter = 0},
     {.name = "max-events",
      .apply = [](const char* arg, Options& o) { return count(arg, o.maxEvents); },
      .argument = "=N",
      .help = "record at most N executed steps in the events (default 1000000)",
-     .takes = Takes::Value, .letter = 0, .listed = false},
+     .listHelp = "accepted and checked; a listing executes no steps",
+     .takes = Takes::Value, .letter = 0},
     {.name = "list",
      .apply = [](const char* arg, Options& o) {
          if (arg == nullptr) o.list = Listing::Plain;
@@ -112,12 +111,13 @@ constexpr Row rows[] = {
              "line followed by the instructions it became",
      .listHelp = "'source': each source line followed by the instructions it\n"
                  "became, instead of the bare listing",
-     .takes = Takes::Optional, .letter = 'l', .listed = true},
+     .takes = Takes::Optional, .letter = 'l'},
     {.name = "max-steps",
      .apply = [](const char* arg, Options& o) { return count(arg, o.maxSteps); },
      .argument = "=N",
      .help = "stop the run after N instructions (exit status 3)",
-     .takes = Takes::Value, .letter = 0, .listed = false},
+     .listHelp = "accepted and checked; nothing runs",
+     .takes = Takes::Value, .letter = 0},
     {.name = "engine",
      .apply = [](const char* arg, Options& o) {
          if (is(arg, "interp")) o.engine = Engine::Plain;
@@ -131,17 +131,19 @@ constexpr Row rows[] = {
      .help = "'interp': the plain interpreter loop; 'fast': the pre-decoded\n"
              "interpreter where it applies; 'native': machine code where it\n"
              "is built and applies; 'auto' (the default): the fastest",
-     .takes = Takes::Value, .letter = 0, .listed = false},
+     .listHelp = "accepted and checked; nothing runs",
+     .takes = Takes::Value, .letter = 0},
     {.name = "help",
      .apply = [](const char*, Options& o) { return o.help = true; },
      .argument = "",
      .help = "show this help and exit",
-     .takes = Takes::Nothing, .letter = 'h', .listed = true},
+     .takes = Takes::Nothing, .letter = 'h'},
     {.name = "version",
      .apply = [](const char*, Options& o) { return o.version = true; },
      .argument = "",
      .help = "show the version, the integer width and the engines built, and exit",
-     .takes = Takes::Nothing, .letter = 'V', .listed = true},
+     .listHelp = "show the version and the integer width, and exit",
+     .takes = Takes::Nothing, .letter = 'V'},
 };
 // clang-format on
 
@@ -214,27 +216,30 @@ bool parseOptions(int argc, const char* const argv[], Options& o, std::string& e
 }
 
 void printUsage(const char* program, bool lister) {
-    std::printf(
-        "Usage: %s [OPTION]... [FILE]\n"
-        "Translate the Pascal-subset program FILE (default test.pas; FILE.pas when FILE cannot\n"
-        "be opened) in one pass into code for a stack machine, and %s.\n"
-        "\n",
-        program, lister ? "print the code" : "run it on standard input");
-    constexpr int Column = 25;  // where the texts start
-    for (const Row& row : rows) {
-        if (lister && !row.listed) continue;
-        const char* argument = lister && row.listArgument != nullptr ? row.listArgument : row.argument;
-        const char* help = lister && row.listHelp != nullptr ? row.listHelp : row.help;
-        char letter[5] = "    ";
-        if (row.letter != 0) std::snprintf(letter, sizeof letter, "-%c, ", row.letter);
-        const int width = std::printf("  %s--%s%s", letter, row.name, argument);
-        std::printf("%*s", width < Column ? Column - width : 1, "");
+    // Built whole and written at once: a reader that takes only the first lines (head -5)
+    // has them before it goes, wherever the output is buffered a line at a time.
+    std::string text = "Usage: " + std::string(program) +
+                       " [OPTION]... [FILE]\n"
+                       "Translate the Pascal-subset program FILE (default test.pas; FILE.pas when FILE cannot\n"
+                       "be opened) in one pass into code for a stack machine, and " +
+                       (lister ? "print the code" : "run it on standard input") + ".\n\n";
+    constexpr std::size_t Column = 25;  // where the texts start
+    auto entry = [&](const std::string& names, const char* help) {
+        text += names;
+        text.append(names.size() < Column ? Column - names.size() : 1, ' ');
         for (const char* c = help; *c != '\0'; ++c) {
-            std::putchar(*c);
-            if (*c == '\n') std::printf("%*s", Column, "");
+            text += *c;
+            if (*c == '\n') text.append(Column, ' ');
         }
-        std::putchar('\n');
+        text += '\n';
+    };
+    for (const Row& row : rows) {
+        const std::string letter = row.letter != 0 ? std::string("-") + row.letter + ", " : "    ";
+        entry("  " + letter + "--" + row.name + row.argument,
+              lister && row.listHelp != nullptr ? row.listHelp : row.help);
     }
-    std::printf("\nExit status: 0 success, 1 a diagnostic (printed on standard output), 2 a usage error%s",
-                lister ? ".\n" : ",\n3 the run reached --max-steps.\n");
+    entry("      --", "end the options: the next word is FILE, even one starting with '-'");
+    text += "\nExit status: 0 success, 1 a diagnostic (printed on standard output), 2 a usage error";
+    text += lister ? ".\n" : ",\n3 the run reached --max-steps.\n";
+    std::fwrite(text.data(), 1, text.size(), stdout);
 }

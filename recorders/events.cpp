@@ -233,7 +233,7 @@ void EventLog::diagnostic(const std::string& message) {
             .number("line", place.line)
             .number("col", place.col);
     }
-    const char* why = explanationOf(message, running_ ? "" : currentTokenText());
+    const char* why = likeliestCause(message, running_);
     if (why != nullptr) event.text("explain", why);
     event.writeTo(out_);
 }

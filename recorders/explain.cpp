@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <string_view>
 
 #include "lexer/lexer.h"
@@ -96,7 +97,49 @@ constexpr Explanation table[] = {
     {"Chyba pri zapisu vystupu", nullptr,
      "Standard output could not be written, for instance to a full disk or to a pipe whose reader has gone: the run ends as soon as the output is handed on, with status 1 even after a successful run."},
 };
+
+// What the scanner could not read, in the order of Cause.
+constexpr ScannerCause causes[] = {
+    {"a letter beyond ASCII",
+     "A letter with a diacritic (or any other byte beyond ASCII) is no letter of this language: outside a string or a comment a name is made of the letters a to z, the digits and \"_\" only, and the scanner stops at that letter."},
+    {"a string never closed",
+     "The string is never closed: a string ends with \"'\" on the line where it begins, and holds no \"'\" of its own."},
+    {"a comment never closed",
+     "The comment is never closed: a \"{\" needs its \"}\" and a \"(*\" its \"*)\", and without them the comment runs to the end of the file."},
+    {"a point without a digit",
+     "A number needs a digit after its point: \"1.0\" or \"1\", not \"1.\"."},
+    {"an exponent without a digit",
+     "The exponent of a number needs a digit after its \"e\" and after its sign, if it has one: \"1e5\", \"2.5e-3\"."},
+    {"a character no token begins with",
+     "No token of this language begins with this character (such as \"#\", \"[\", \"}\", a double quote or a control character), and it stands outside a string and a comment."},
+};
 // clang-format on
+
+enum Cause { Diacritic, OpenString, OpenComment, BarePoint, BareExponent, Stray, NoCause };
+static_assert(std::size(causes) == NoCause, "causes follows Cause");
+
+// What the scanner rejected at the current token: a token it could not read, or a name or
+// a keyword that ends where a byte beyond ASCII begins (the "pr" of a "prum" whose u has a
+// ring).
+Cause scannerCause() {
+    const std::string text = currentTokenText();
+    if (Token == TkError && !text.empty()) {
+        const auto first = static_cast<unsigned char>(text[0]);
+        if (first == '\'') return OpenString;
+        if (first == '{' || text.starts_with("(*")) return OpenComment;
+        if (first >= '0' && first <= '9')
+            return text.find_first_of("eE") != std::string::npos ? BareExponent : BarePoint;
+        // A byte-order mark has its sentence under "ocekavam begin"; only its first byte is
+        // read when the translation stops, and no program begins with another letter of that
+        // first byte.
+        if (first >= 0x80) return LexASpan.pos == 0 && first == 0xEF ? NoCause : Diacritic;
+        return Stray;
+    }
+    const auto after = static_cast<std::size_t>(std::max(LexASpan.end, 0L));
+    const bool word = Token == TkIdent || (Token == TkSymbol && LexATab < IDENT);
+    if (word && after < SourceSeen.size() && static_cast<unsigned char>(SourceSeen[after]) >= 0x80) return Diacritic;
+    return NoCause;
+}
 
 // The message of a diagnostic as printed: without " (radek N)", or after "identifikator x: ".
 std::string_view messageOf(std::string_view said) {
@@ -148,10 +191,69 @@ const char* explanationOf(const std::string& said, const std::string& token) {
     return general;
 }
 
+std::span<const ScannerCause> scannerCauses() { return causes; }
+
+const char* likeliestCause(const std::string& said, bool running) {
+    if (running) return explanationOf(said, "");
+    // A limit of the translation is met wherever it is, whatever the token.
+    if (const Cause cause = scannerCause(); cause != NoCause && !messageOf(said).starts_with("Prilis"))
+        return causes[cause].text;
+    return explanationOf(said, currentTokenText());
+}
+
 std::string currentTokenText() {
     const auto pos = static_cast<std::size_t>(std::max(LexASpan.pos, 0L));
     if (pos >= SourceSeen.size() || LexASpan.end <= LexASpan.pos) return "";
     return SourceSeen.substr(pos, static_cast<std::size_t>(LexASpan.end - LexASpan.pos));
+}
+
+Excerpt excerpt(const std::string& line, std::size_t at, std::size_t length) {
+    constexpr std::size_t Before = 40;   // columns kept before the caret of a long line
+    constexpr std::size_t Window = 100;  // columns of a long line shown
+    const std::size_t n = line.size();
+    at = std::min(at, n);
+    const std::size_t end = std::min(n, at + length);
+    // A byte after the first of a UTF-8 letter takes no column of its own.
+    auto continuation = [&](std::size_t i) {
+        const auto c = static_cast<unsigned char>(line[i]);
+        return c >= 0x80 && c < 0xC0 && i > 0 && static_cast<unsigned char>(line[i - 1]) >= 0x80;
+    };
+    auto shown = [&](std::size_t i) { return line[i] == '\t' ? std::string("\t") : visible(line.substr(i, 1)); };
+    auto columns = [&](std::size_t i) -> std::size_t {
+        if (line[i] == '\t') return 8;
+        return continuation(i) ? 0 : shown(i).size();
+    };
+    std::size_t from = 0;
+    std::size_t to = n;
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < n && total <= Window; ++i) total += columns(i);
+    if (total > Window) {
+        from = at;
+        for (std::size_t used = 0; from > 0 && used + columns(from - 1) <= Before;) used += columns(--from);
+        while (from > 0 && continuation(from)) --from;
+        to = from;
+        for (std::size_t used = 0; to < n && used + columns(to) <= Window;) used += columns(to++);
+        while (to < n && continuation(to)) ++to;
+    }
+    Excerpt e;
+    if (from > 0) {
+        e.line = "...";
+        e.marks = "   ";
+    }
+    for (std::size_t i = from; i < to; ++i) e.line += shown(i);
+    if (to < n) e.line += "...";
+    for (std::size_t i = from; i < at; ++i)
+        e.marks += line[i] == '\t' ? std::string("\t") : std::string(columns(i), ' ');
+    std::size_t wide = 0;
+    for (std::size_t i = at; i < std::min(end, to); ++i) wide += line[i] == '\t' ? 1 : columns(i);
+    e.marks += '^';
+    e.marks.append(wide > 1 ? wide - 1 : 0, '~');
+    return e;
+}
+
+void Explainer::token(const TokenSeen& t) {
+    atEnd_ = t.kind == TkEof;
+    if (!atEnd_) lastEnd_ = t.end;
 }
 
 void Explainer::emit(PlatInt at, PlatInt /*line*/, const Span& made) {
@@ -161,22 +263,21 @@ void Explainer::emit(PlatInt at, PlatInt /*line*/, const Span& made) {
 
 void Explainer::diagnostic(const std::string& message) {
     std::fprintf(out_, "%s\n", message.c_str());
-    // Where it stands: the current token, or the construct of the failing instruction.
-    const bool placed = !running_ || (Executing >= 0 && static_cast<std::size_t>(Executing) < spans_.size());
-    const Span span = !running_ ? LexASpan : placed ? spans_[static_cast<std::size_t>(Executing)] : Span{};
+    // Where it stands: the current token, or the construct of the failing instruction. At
+    // the end of the file, just after the last token; a source without one has no place.
+    bool placed = !running_ || (Executing >= 0 && static_cast<std::size_t>(Executing) < spans_.size());
+    Span span = !running_ ? LexASpan : placed ? spans_[static_cast<std::size_t>(Executing)] : Span{};
+    if (!running_ && atEnd_) {
+        placed = lastEnd_ >= 0;
+        span = Span{lastEnd_, lastEnd_};
+    }
     if (placed && !SourceSeen.empty()) {
         const Place place = placeOf(span);
-        const std::string line = lineAt(span.pos);
-        // Under the span's bytes on its first line; a tab stays a tab, so the caret lines up.
-        std::string marks;
-        for (long i = 0; i + 1 < place.col && static_cast<std::size_t>(i) < line.size(); ++i)
-            marks += line[static_cast<std::size_t>(i)] == '\t' ? '\t' : ' ';
-        const long width = std::max(1L, std::min(span.end - span.pos, static_cast<long>(line.size()) - place.col + 1));
-        marks += '^';
-        marks.append(static_cast<std::size_t>(width - 1), '~');
-        std::fprintf(out_, "%5ld | %s\n      | %s\n", place.line, line.c_str(), marks.c_str());
+        const Excerpt shown = excerpt(lineAt(span.pos), static_cast<std::size_t>(place.col - 1),
+                                      static_cast<std::size_t>(std::max(span.end - span.pos, 0L)));
+        std::fprintf(out_, "%5ld | %s\n      | %s\n", place.line, shown.line.c_str(), shown.marks.c_str());
     }
-    const char* why = explanationOf(message, running_ ? "" : currentTokenText());
+    const char* why = likeliestCause(message, running_);
     if (why != nullptr) std::fprintf(out_, "%s\n", why);
     std::fflush(out_);
 }

@@ -27,7 +27,7 @@ void SourceListing::print() {
 
     std::size_t shown = 0;  // source lines printed so far
     std::size_t under = 0;  // the line the instructions printed last stand under
-    auto show = [&](std::size_t line) { std::printf("%5zu  %s\n", line, lines[line - 1].c_str()); };
+    auto show = [&](std::size_t line) { std::printf("%5zu  %s\n", line, visible(lines[line - 1]).c_str()); };
     auto showUpTo = [&](std::size_t line) {
         for (; shown < line && shown < lines.size(); ++shown) show(shown + 1);
     };
@@ -42,7 +42,7 @@ void SourceListing::print() {
             note = "string " + std::to_string(in.opd.hodn.cele);  // the slot, not an address
         } else if (in.typ == WRT && in.opd.hodn.cele == 2 && i > 0 && p[i - 1].typ == TA) {
             const PlatInt slot = p[i - 1].opd.hodn.cele;
-            if (slot >= 0 && slot < StringSlots) note = "'" + string[slot] + "'";
+            if (slot >= 0 && slot < StringSlots) note = "'" + visible(string[slot]) + "'";
         } else if (in.typ == TA) {
             note = names[in.opd.hodn.cele];
         } else if (in.typ == TCF) {
@@ -55,7 +55,8 @@ void SourceListing::print() {
             }
         }
         if (note.empty()) std::printf("       %3d: %s\n", static_cast<int>(i), listing(i).c_str());
-        else std::printf("       %3d: %-16s; %s\n", static_cast<int>(i), listing(i).c_str(), note.c_str());
+        // The note's column, one blank after a longer instruction (a real literal's digits).
+        else std::printf("       %3d: %-15s ; %s\n", static_cast<int>(i), listing(i).c_str(), note.c_str());
     }
     showUpTo(lines.size());
 }

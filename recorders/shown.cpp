@@ -58,6 +58,25 @@ std::vector<std::string> sourceLines() {
     return lines;
 }
 
+std::string visible(std::string_view text) {
+    std::string shown;
+    shown.reserve(text.size());
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c >= 0x20 && c != 0x7f) || c == '\t') {
+            shown += ch;
+        } else if (c == 0) {
+            shown += "\\0";
+        } else if (c == '\n') {
+            shown += "\\n";
+        } else {
+            constexpr char hex[] = "0123456789abcdef";
+            shown += {'\\', 'x', hex[c >> 4], hex[c & 15]};
+        }
+    }
+    return shown;
+}
+
 Place placeOf(const Span& span) {
     Place place{};
     SourcePlace(span.pos, place.line, place.col);

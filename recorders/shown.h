@@ -2,6 +2,7 @@
 // as the listing prints it, a cell and the stack as text, the variables' names.
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/recorder.h"
@@ -24,6 +25,12 @@ bool pendingJump(PlatInt at);
 // The lines of the source read so far, without their line ends ("\r\n" or "\n"); no
 // empty last line after a final line end.
 std::vector<std::string> sourceLines();
+
+// Text of the source or the input as the views show it in a terminal: every control
+// character but the tab escaped ("\0" for NUL, "\n" for a line end, "\x1b" and so on for the
+// rest, DEL too), everything else as it is. Nothing raw reaches the terminal, and a NUL no
+// longer ends the text it stands in.
+std::string visible(std::string_view text);
 
 // The line and column of a span's start: {"pos":P,"end":E,"line":L,"col":C} as JSON fields.
 struct Place {

@@ -9,12 +9,17 @@
 #include "report/report.h"
 #include "vm/machine.h"
 
+// Two columns a level up to IndentCap levels; deeper, the depth as a number after them, so
+// that a line's length does not grow with the nesting.
 void TextTrace::indent() {
-    for (int i = 0; i < depth_; ++i) std::fputs("  ", out_);
+    constexpr char spaces[2 * IndentCap + 1] = "                                                ";
+    static_assert(sizeof spaces == 2 * IndentCap + 1, "two blanks a level");
+    std::fwrite(spaces, 1, 2 * static_cast<std::size_t>(std::min(depth_, IndentCap)), out_);
+    if (depth_ > IndentCap) std::fprintf(out_, "[depth %d] ", depth_);
 }
 
 void TextTrace::token(const TokenSeen& t) {
-    current_ = t.kind == TkEof ? "end of file" : t.text;
+    current_ = t.kind == TkEof ? "end of file" : visible(t.text);
     if (!translate_) return;
     indent();
     std::fprintf(out_, "token %s %s (line %d)\n", kindName(t.kind), current_.c_str(), static_cast<int>(t.line));
@@ -86,25 +91,54 @@ void TextTrace::start() {
 
 void TextTrace::markers() {
     // The statement's first line, from its start to its end or to the line's end.
-    markers_.assign(static_cast<std::size_t>(ic), "");
-    std::vector<long> innermost(static_cast<std::size_t>(ic), -1);
+    auto marker = [](const Statement& s) {
+        const Place place = placeOf(s.span);
+        const std::size_t begin = static_cast<std::size_t>(s.span.pos);
+        std::size_t end =
+            std::min({SourceSeen.find('\n', begin), static_cast<std::size_t>(s.span.end), SourceSeen.size()});
+        if (end > begin && end < SourceSeen.size() && SourceSeen[end] == '\n' && SourceSeen[end - 1] == '\r') --end;
+        return "-- " + std::to_string(place.line) + ": " +
+               visible(std::string_view(SourceSeen).substr(begin, end - begin)) + "\n";
+    };
+    const auto size = static_cast<std::size_t>(ic);
+    markers_.assign(size, "");
+    loopMarkers_.assign(size, "");
+    owner_.assign(size, -1);
+    std::vector<long> innermost(size, -1);
+    std::vector<const Statement*> byNumber(statements_.all().size());
     for (const Statement& s : statements_.all()) {
+        if (static_cast<std::size_t>(s.stmt) < byNumber.size()) byNumber[static_cast<std::size_t>(s.stmt)] = &s;
+        // The statement that holds an instruction most closely: the latest to start of those
+        // that own it.
+        for (PlatInt at = std::max<PlatInt>(s.from, 0); at < s.to && at < ic; ++at)
+            owner_[static_cast<std::size_t>(at)] = std::max(owner_[static_cast<std::size_t>(at)], s.stmt);
         if (s.from >= s.to || s.from >= ic || std::strcmp(s.kind, "compound") == 0) continue;
         const auto at = static_cast<std::size_t>(s.from);
         if (s.stmt < innermost[at]) continue;
         innermost[at] = s.stmt;
-        const Place place = placeOf(s.span);
-        const std::size_t begin = static_cast<std::size_t>(s.span.pos);
-        std::size_t end = SourceSeen.find_first_of("\r\n", begin);
-        end = std::min({end, static_cast<std::size_t>(s.span.end), SourceSeen.size()});
-        markers_[at] = "-- " + std::to_string(place.line) + ": " + SourceSeen.substr(begin, end - begin) + "\n";
+        markers_[at] = marker(s);
+    }
+    // A for loop's own code after its start (its test, its step, its end) has the loop's
+    // line where the run comes to it from elsewhere: a jump, or the end of its body.
+    for (std::size_t at = 0; at < size; ++at) {
+        const long stmt = owner_[at];
+        const Statement* s = stmt >= 0 && static_cast<std::size_t>(stmt) < byNumber.size()
+                                 ? byNumber[static_cast<std::size_t>(stmt)]
+                                 : nullptr;
+        if (s != nullptr && std::strcmp(s->kind, "for") == 0 && static_cast<PlatInt>(at) != s->from &&
+            markers_[at].empty())
+            loopMarkers_[at] = marker(*s);
     }
 }
 
 void TextTrace::step(PlatInt at, PlatInt wrote) {
     if (!run_) return;
-    if (at >= 0 && static_cast<std::size_t>(at) < markers_.size())
-        std::fputs(markers_[static_cast<std::size_t>(at)].c_str(), out_);
+    if (at >= 0 && static_cast<std::size_t>(at) < markers_.size()) {
+        const auto here = static_cast<std::size_t>(at);
+        const bool cameBack = at == 0 || previous_ != at - 1 || owner_[here - 1] != owner_[here];
+        std::fputs(markers_[here].empty() && cameBack ? loopMarkers_[here].c_str() : markers_[here].c_str(), out_);
+    }
+    previous_ = at;
     std::fprintf(out_, "%3d: %-19s %s", static_cast<int>(at), listing(at).c_str(), stackText().c_str());
     if (wrote >= 0 && wrote < MemorySize) {
         const std::string& name = names_[static_cast<std::size_t>(wrote)];
@@ -117,16 +151,13 @@ void TextTrace::step(PlatInt at, PlatInt wrote) {
 
 void TextTrace::read(PlatInt kind, const std::string& consumed, bool matched) {
     if (!run_) return;
-    std::string shown;
-    for (const char c : consumed) shown += c == '\n' ? std::string("\\n") : std::string(1, c);
-    pending_ +=
-        std::string("  read ") + (kind == 0 ? "integer" : "real") + " '" + shown + "'" + (matched ? "" : ", no number");
+    pending_ += std::string("  read ") + (kind == 0 ? "integer" : "real") + " '" + visible(consumed) + "'" +
+                (matched ? "" : ", no number");
 }
 
 void TextTrace::output(const char* text, std::size_t length) {
     if (!run_) return;
-    const std::string shown = length == 1 && text[0] == '\n' ? "\\n" : std::string(text, length);
-    pending_ += "  out '" + shown + "'";
+    pending_ += "  out '" + visible(std::string_view(text, length)) + "'";
 }
 
 void TextTrace::diagnostic(const std::string& message) {

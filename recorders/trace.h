@@ -11,6 +11,9 @@
 
 class TextTrace : public Recorder {
 public:
+    // The translation's lines are indented by the depth of the rules up to this many levels.
+    static constexpr int IndentCap = 24;
+
     TextTrace(std::FILE* out, bool run, bool translate, bool source = false)
         : out_(out), run_(run), translate_(translate), source_(source) {}
 
@@ -48,4 +51,8 @@ private:
     // By instruction: the marker of the statement whose code starts there (the innermost of
     // those that own code and are not compound), or "".
     std::vector<std::string> markers_;
+    // By instruction: the marker of the for loop whose own code it is, past the loop's start.
+    std::vector<std::string> loopMarkers_;
+    std::vector<long> owner_;  // by instruction: the statement that holds it most closely, or -1
+    PlatInt previous_ = -1;    // the instruction executed last
 };

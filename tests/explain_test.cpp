@@ -24,9 +24,10 @@ std::string unescaped(std::string text) {
     return text;
 }
 
-// The entries of the page's DIAGNOSTICS section: ".TP", ".B "message"", then text lines,
-// paragraphs apart by ".br"; each paragraph joined into one line.
-std::map<std::string, std::vector<std::string>> pageEntries() {
+// The entries of a section of the page (DIAGNOSTICS, or one of its subsections): ".TP",
+// ".B "message"", then text lines, paragraphs apart by ".br"; each paragraph joined into
+// one line.
+std::map<std::string, std::vector<std::string>> pageEntries(const std::string& heading = ".SH DIAGNOSTICS") {
     std::istringstream page(readFile(PELUNK_MANUAL));
     std::map<std::string, std::vector<std::string>> entries;
     std::string line;
@@ -34,7 +35,7 @@ std::map<std::string, std::vector<std::string>> pageEntries() {
     bool inSection = false;
     std::vector<std::string>* entry = nullptr;
     while (std::getline(page, line)) {
-        if (line.starts_with(".SH") || line.starts_with(".SS")) inSection = line == ".SH DIAGNOSTICS";
+        if (line.starts_with(".SH") || line.starts_with(".SS")) inSection = line == heading;
         if (!inSection) continue;
         if (previous == ".TP" && line.starts_with(".B \"") && line.ends_with("\"")) {
             entry = &entries[unescaped(line.substr(4, line.size() - 5))];
@@ -60,6 +61,13 @@ TEST(Explanations, TheManualPageSaysTheSame) {
         rows.push_back(e.token == nullptr ? e.text : std::string("At \"") + e.token + "\": " + e.text);
     }
     EXPECT_EQ(pageEntries(), table);
+}
+
+TEST(Explanations, TheScannersCausesAreThePagesToo) {
+    std::map<std::string, std::vector<std::string>> causes;
+    for (const ScannerCause& c : scannerCauses()) causes[c.what].push_back(c.text);
+    EXPECT_EQ(causes.size(), scannerCauses().size());
+    EXPECT_EQ(pageEntries(".SS What the scanner cannot read"), causes);
 }
 
 TEST(Explanations, FoundHoweverTheDiagnosticIsPrinted) {

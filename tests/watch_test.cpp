@@ -88,6 +88,40 @@ Outcome run(const char* program, const std::vector<std::string>& args, const std
     return Outcome{readFile(out), readFile(err), WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw)};
 }
 
+// Runs the program with args, its standard output a pipe: read to the end, or (gone) with
+// its read end closed before the program starts, as after a reader that has gone.
+Outcome runIntoPipe(const char* program, const std::vector<std::string>& args, bool gone, const fs::path& cwd = {}) {
+    const Scratch scratch("pipe");
+    const fs::path err = scratch.dir / "err";
+    int fds[2];
+    if (::pipe(fds) != 0) return Outcome{"", "pipe failed", -1};
+    if (gone) ::close(fds[0]);
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fds[1], 1);
+        ::dup2(e, 2);
+        if (!gone) ::close(fds[0]);
+        if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) _exit(126);
+        std::vector<char*> argv{const_cast<char*>(program)};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(program, argv.data());
+        _exit(127);
+    }
+    ::close(fds[1]);
+    std::string out;
+    if (!gone) {
+        char buf[4096];
+        for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+        ::close(fds[0]);
+    }
+    int raw = 0;
+    ::waitpid(pid, &raw, 0);
+    return Outcome{out, readFile(err), WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw)};
+}
+
 std::vector<json> events(const std::string& text) {
     std::vector<json> all;
     std::istringstream lines(text);
@@ -199,6 +233,17 @@ TEST(CommandLine, UsageHelpAndVersion) {
     EXPECT_NE(version.out.find(std::to_string(PELUNK_INT_BITS) + "-bit"), std::string::npos);
     EXPECT_NE(version.out.find(NativeBuilt ? "engines: interp, fast, native)" : "engines: interp, fast)"),
               std::string::npos);
+    // A lister runs nothing and names no engine; its help lists every option it takes.
+    const std::string lister = fs::path(PELUNK_LISTER).filename().string();
+    EXPECT_EQ(run(PELUNK_LISTER, {"--version"}).out,
+              lister + " " PELUNK_VERSION " (" + std::to_string(PELUNK_INT_BITS) + "-bit integers)\n");
+    for (const char* p : {PELUNK_PROGRAM, PELUNK_LISTER}) {
+        SCOPED_TRACE(p);
+        const std::string text = run(p, {"--help"}).out;
+        for (const char* option : {"--trace[=WHAT]", "--explain", "--events=FILE", "--max-events=N", "--list[=source]",
+                                   "--max-steps=N", "--engine=ENGINE", "--help", "--version", "\n      --   "})
+            EXPECT_NE(text.find(option), std::string::npos) << option;
+    }
 
     // A short option written with an argument: a usage error that shows the long form.
     for (const auto& [word, hint] :
@@ -229,6 +274,17 @@ TEST(CommandLine, UsageHelpAndVersion) {
     const Outcome listed = run(PELUNK_LISTER, {"-t", name});
     EXPECT_EQ(listed.status, 0);
     EXPECT_NE(listed.err.find("> Program at begin"), std::string::npos) << listed.err;
+
+    // Help and version into a pipe whose reader has gone: the write error every write ends
+    // with, not a signal.
+    for (const char* word : {"--help", "--version"}) {
+        for (const char* p : {PELUNK_PROGRAM, PELUNK_LISTER}) {
+            SCOPED_TRACE(std::string(p) + " " + word);
+            const Outcome lost = runIntoPipe(p, {word}, true);
+            EXPECT_EQ(lost.status, 1);
+            EXPECT_EQ(lost.err, "Chyba pri zapisu vystupu\n");
+        }
+    }
 }
 
 TEST(Events, ValidJsonWhateverTheSourceHolds) {
@@ -455,11 +511,13 @@ TEST(Events, SpansNestLikeTheStatements) {
 // instruction's construct, and the sentence for the message at that token; standard output
 // and the status as without it. The events carry the same sentence.
 TEST(Explain, WhereItStoodAndWhy) {
+    const std::string wide(100000, ' ');  // a long line is shown in a window around the caret
     const struct {
-        const char* source;
-        const char* shown;  // the lines between the diagnostic and the sentence
+        std::string source;
+        std::string shown;  // the lines between the diagnostic and the sentence
         const char* message;
-        const char* token;  // the row of the sentence: null for the message's general one
+        const char* token;            // the row of the sentence: null for the message's general one
+        const char* cause = nullptr;  // else the scanner's cause of that name gives the sentence
     } cases[] = {
         {"var a, b: integer;\nbegin\n  a := 1\n  b := 2\nend.\n", "    4 |   b := 2\n      |   ^\n", "ocekavam end",
          nullptr},
@@ -472,10 +530,42 @@ TEST(Explain, WhereItStoodAndWhy) {
         {"var a: integer;\nbegin\n  a := 1\nend", "    4 | end\n      |    ^\n", "ocekavam .", nullptr},  // at the end
         {"var a: real;\nbegin\n  a := 2;\n  writeln(a / (a - 2))\nend.\n",
          "    4 |   writeln(a / (a - 2))\n      |           ^~~~~~~~~~~\n", "deleni nulou", nullptr},
+        // At the end of the file: just after the last token, on its line.
+        {"begin\n  writeln(1)\nend { no stop }\n\n", "    3 | end { no stop }\n      |    ^\n", "ocekavam .", nullptr},
+        {"", "", "prazdny soubor", nullptr},
+        {"\n{ only a comment }\n", "", "prazdny soubor", nullptr},
+        // What the scanner could not read.
+        {"var a: integer;\nbegin\n  pr\xc5\xafm := 1\nend.\n", "    3 |   pr\xc5\xafm := 1\n      |   ^~\n",
+         "neni deklarovan", nullptr, "a letter beyond ASCII"},
+        {"var pr\xc5\xafm: integer;\nbegin\nend.\n", "    1 | var pr\xc5\xafm: integer;\n      |       ^\n",
+         "ocekavam :", nullptr, "a letter beyond ASCII"},
+        {"begin\n  writeln('abc)\nend.\n", "    2 |   writeln('abc)\n      |           ^~~~~\n", "chyba v syntaxy",
+         nullptr, "a string never closed"},
+        {"begin\n  writeln(1) { not closed\nend.\n",
+         "    2 |   writeln(1) { not closed\n      |              ^~~~~~~~~~~~\n", "ocekavam end", nullptr,
+         "a comment never closed"},
+        {"var x: real;\nbegin\n  x := 1.;\nend.\n", "    3 |   x := 1.;\n      |        ^~\n", "chyba v syntaxy",
+         nullptr, "a point without a digit"},
+        // A byte-order mark keeps the sentence that names it.
+        {"\xEF\xBB\xBF"
+         "begin end.\n",
+         "    1 | \xEF\xBB\xBF"
+         "begin end.\n      | ^\n",
+         "ocekavam begin", nullptr},
+        {"var x: real;\nbegin\n  x := 1e+\nend.\n", "    3 |   x := 1e+\n      |        ^~~\n", "chyba v syntaxy",
+         nullptr, "an exponent without a digit"},
+        // Control characters shown as escapes, the line whole after a NUL.
+        {std::string("begin\n  writeln('a\0b\x1b') # 1\nend.\n", 33),
+         "    2 |   writeln('a\\0b\\x1b') # 1\n      |                       ^\n", "ocekavam end", nullptr,
+         "a character no token begins with"},
+        {"var a, b: integer;\nbegin\n  a := 1" + wide + "b := 2" + wide + "\nend.\n",
+         "    3 | ..." + std::string(40, ' ') + "b := 2" + std::string(54, ' ') + "...\n      | " +
+             std::string(43, ' ') + "^\n",
+         "ocekavam end", nullptr},
     };
     const Scratch s;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.source);
+        SCOPED_TRACE(c.source.substr(0, 100));
         const fs::path src = s.file("e.pas", c.source);
         const Outcome plain = run(PELUNK_PROGRAM, {src.string()});
         const Outcome explained = run(PELUNK_PROGRAM, {"--explain", src.string()});
@@ -483,11 +573,14 @@ TEST(Explain, WhereItStoodAndWhy) {
         EXPECT_EQ(explained.status, 1);
         std::string said = plain.out.substr(plain.out.find_last_of('\n', plain.out.size() - 2) + 1);
         if (said == "\n") said = plain.out.substr(0, plain.out.size() - 1);  // the empty line after an identifier's
+        EXPECT_NE(said.find(c.message), std::string::npos) << said;
         const char* why = nullptr;
         for (const Explanation& e : explanations())
             if (std::string(e.message) == c.message &&
                 (c.token == nullptr ? e.token == nullptr : e.token != nullptr && std::string(e.token) == c.token))
                 why = e.text;
+        for (const ScannerCause& cause : scannerCauses())
+            if (c.cause != nullptr && std::string(cause.what) == c.cause) why = cause.text;
         ASSERT_NE(why, nullptr);
         EXPECT_EQ(explained.err, said + c.shown + why + "\n");
         const fs::path log = s.dir / "events";
@@ -496,6 +589,41 @@ TEST(Explain, WhereItStoodAndWhy) {
         ASSERT_GE(all.size(), 2U);
         EXPECT_EQ(all[all.size() - 2]["explain"], why);
     }
+}
+
+// The translation's trace indents two columns a level up to a cap and then shows the depth
+// as a number: the lines stay short however deep the nesting, and the trace grows as the
+// translation does.
+TEST(Trace, TranslationIndentCappedAndLinear) {
+    const Scratch s;
+    std::map<std::size_t, std::size_t> sizes;
+    for (const std::size_t depth : {100U, 1000U}) {
+        SCOPED_TRACE(depth);
+        const fs::path src =
+            s.file("deep.pas", "begin writeln(" + std::string(depth, '(') + "7" + std::string(depth, ')') + ") end.");
+        const Outcome o = run(PELUNK_PROGRAM, {"--trace=translate", src.string()});
+        EXPECT_EQ(o.out, "7\n");
+        sizes[depth] = o.err.size();
+        std::istringstream lines(o.err);
+        std::string line;
+        std::size_t deepest = 0;
+        while (std::getline(lines, line)) {
+            const std::size_t text = line.find_first_not_of(' ');
+            ASSERT_NE(text, std::string::npos);
+            ASSERT_LE(text, 48U) << line;
+            if (line.compare(text, 7, "[depth ") != 0) continue;
+            EXPECT_EQ(text, 48U) << line;
+            const std::size_t shown = std::stoul(line.substr(text + 7));
+            EXPECT_GT(shown, 24U) << line;
+            deepest = std::max(deepest, shown);
+        }
+        EXPECT_GT(deepest, 3 * depth);  // Vyraz, Term and Faktor for each parenthesis
+    }
+    EXPECT_LT(sizes[1000], 11 * sizes[100]);
+    // The lines of a shallow program keep their plain indentation.
+    const fs::path flat = s.file("flat.pas", "begin writeln(1) end.");
+    EXPECT_NE(run(PELUNK_PROGRAM, {"--trace=translate", flat.string()}).err.find("\n          > Vyraz at 1\n"),
+              std::string::npos);
 }
 
 // At most N steps are recorded, and nothing of step N+1 (its read or its output) but the
@@ -563,6 +691,9 @@ TEST(Events, NeverOverwriteAnotherFile) {
         {{"--events=prog.pas", "sym.pas"}, 2, ""},
         {{"--events=other.txt", "prog.pas"}, 2, ""},
         {{"--events=test.pas", "prog.pas"}, 2, ""},
+        {{"--events=/dev/stdout", "prog.pas"}, 2, ""},  // standard output is a file here
+        {{"--events=/dev/stderr", "prog.pas"}, 2, ""},
+        {{"--events=/dev/fd/1", "--list", "prog.pas"}, 2, ""},
     };
     for (const auto& c : cases) {
         std::string shown;
@@ -576,6 +707,12 @@ TEST(Events, NeverOverwriteAnotherFile) {
         EXPECT_EQ(readFile(other), "notes\n");
         EXPECT_EQ(readFile(s.dir / "test.pas"), "begin writeln('test.pas ran') end.\n");
     }
+    // Into a pipe the events and the output go in turn, as before.
+    const Outcome piped = runIntoPipe(PELUNK_PROGRAM, {"--events=/dev/stdout", "prog.pas"}, false, s.dir);
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_EQ(piped.err, "");
+    EXPECT_NE(piped.out.find("{\"ev\":\"pelunk\","), std::string::npos) << piped.out;
+    EXPECT_NE(piped.out.find("ran\n"), std::string::npos);
     // Events over events, and over an empty file.
     s.file("empty.jsonl", "");
     for (const char* log : {"ev.jsonl", "ev.jsonl", "empty.jsonl"}) {
