@@ -90,6 +90,17 @@ inline constexpr int operatorOf(FastCode c) { return (c - OpAddII) / 4; }
 inline constexpr Relation relationOfBranch(FastCode c) { return static_cast<Relation>((c - OpJEqII) / 4); }
 inline constexpr int typesOf(FastCode c) { return (c - (isBranch(c) ? OpJEqII : OpAddII)) % 4; }
 
+// The case labels of every arithmetic operation and of every conditional jump, for a
+// switch that takes each group as one.
+#define FAST_CASE(name, ...) case Op##name:
+#define FAST_ARITHMETIC_CASES        \
+    FAST_FAMILY(FAST_CASE, Add, Int) \
+    FAST_FAMILY(FAST_CASE, Sub, Int) FAST_FAMILY(FAST_CASE, Mul, Int) FAST_FAMILY(FAST_CASE, Div, Real)
+#define FAST_BRANCH_CASES                                                                  \
+    FAST_BRANCHES(FAST_CASE, Eq)                                                           \
+    FAST_BRANCHES(FAST_CASE, Ne) FAST_BRANCHES(FAST_CASE, Lt) FAST_BRANCHES(FAST_CASE, Gt) \
+        FAST_BRANCHES(FAST_CASE, Le) FAST_BRANCHES(FAST_CASE, Ge)
+
 static_assert(arithmeticCode(Divide, 1) == OpDivIR && shapeOf(OpDivII).dst == Kind::Real);
 static_assert(branchCode(Relation::Ge, 3) == OpJGeRR && shapeOf(OpJGeRR).a == Kind::Real);
 static_assert(relationOf(GreaterOrEq) == Relation::Ge);
@@ -114,6 +125,20 @@ struct FastOp {
     std::int16_t budget;  // instructions that group executes at least
 };
 static_assert(sizeof(FastOp) <= 56, "the fields fit where one aux and one typ did");
+
+// The type an operand field of o is read or written as (0 integer, 1 real), as the
+// operation list says; -1 for a field the operation does not use.
+inline constexpr int typeOf(Kind kind, const FastOp& o) {
+    switch (kind) {
+    case Kind::No: return -1;
+    case Kind::Int: return 0;
+    case Kind::Real: return 1;
+    case Kind::Typ: return o.typ & 1;
+    case Kind::Left: return (o.types >> 1) & 1;
+    case Kind::Right: return o.types & 1;
+    }
+    return -1;
+}
 
 // Every instruction emits at most one operation and every described value is copied to
 // its cell at most once, so twice the store (and the final STOP) is enough.

@@ -187,12 +187,19 @@ Fact arithmetic(FastCode code, const Fact& l, const Fact& r, bool square, double
     const Fact x = (types & 2) != 0 ? l : asReal(l);
     const Fact y = (types & 1) != 0 ? r : asReal(r);
     const bool whole = types == 0;
-    switch (operatorOf(code)) {
+    switch (static_cast<Operator>(operatorOf(code))) {
     case Plus: return whole ? sum(l, r, true, clamp) : sum(x, y, false);
     case Minus: return whole ? difference(l, r, true, clamp) : difference(x, y, false, 0);
     case Times: return whole ? product(l, r, true, square, clamp) : product(x, y, false, square, 0);
-    default: return quotient(x, y, (types & 1) == 0);
+    case Divide: return quotient(x, y, (types & 1) == 0);
+    case Eq:
+    case NotEq:
+    case Less:
+    case Greater:
+    case LessOrEq:
+    case GreaterOrEq: break;  // a relation: no arithmetic family
     }
+    return anyReal();
 }
 
 Fact movedInt(const Fact& a, bool bounded) {
@@ -308,7 +315,7 @@ private:
                 if (kinds[k] == Kind::No) continue;
                 if (cells[k] == nullptr) return false;
                 const int key = cellKey(cells[k]);
-                if (key == -2) return false;
+                if (key == ForeignKey) return false;
                 if (key >= 0) {
                     int& slot = slotOf_[slotIndex(key, typeOf(kinds[k], o))];
                     if (slot < 0) {
@@ -332,22 +339,10 @@ private:
         return 2 * static_cast<std::size_t>(key) + static_cast<std::size_t>(typ);
     }
 
-    static int typeOf(Kind kind, const FastOp& o) {
-        switch (kind) {
-        case Kind::Int: return 0;
-        case Kind::Real: return 1;
-        case Kind::Typ: return o.typ & 1;
-        case Kind::Left: return (o.types >> 1) & 1;
-        case Kind::Right: return o.types & 1;
-        case Kind::No: break;
-        }
-        return 0;
-    }
-
     // The fact of a cell read as typ: a constant's value, else what the walk carries.
     Fact read(const cislo* c, int typ) const {
         const int key = cellKey(c);
-        if (key == -1) {
+        if (key == ConstantKey) {
             if (c->typ == 0) return Fact{double(c->hodn.cele), double(c->hodn.cele), false};
             const double r = c->hodn.real;
             return std::isnan(r) ? anyReal() : Fact{r, r, false};
@@ -461,17 +456,17 @@ private:
             auto jumpWith = [&](const std::vector<Fact>& way) {
                 if (flowInto(target, way, widen && backward) && backward) again = true;
             };
-            if (isArithmetic(o.code)) {
-                const bool square = o.a == o.b && (o.code == OpMulII || o.code == OpMulRR);
-                write(o.dst, typeOf(s.dst, o), arithmetic(o.code, f.a, f.b, square, bounded() ? Kept : 0));
-                continue;
-            }
-            if (isBranch(o.code)) {
-                jumpWith(branchWay(o, relationOfBranch(o.code), false));
-                now_ = branchWay(o, relationOfBranch(o.code), true);
-                continue;
-            }
             switch (o.code) {
+                FAST_ARITHMETIC_CASES {
+                    const bool square = o.a == o.b && (o.code == OpMulII || o.code == OpMulRR);
+                    write(o.dst, typeOf(s.dst, o), arithmetic(o.code, f.a, f.b, square, bounded() ? Kept : 0));
+                    break;
+                }
+                FAST_BRANCH_CASES {
+                    jumpWith(branchWay(o, relationOfBranch(o.code), false));
+                    now_ = branchWay(o, relationOfBranch(o.code), true);
+                    break;
+                }
             case OpCopy: write(o.dst, o.typ & 1, f.a); break;
             case OpMoveInt: write(o.dst, 0, movedInt(f.a, bounded())); break;
             case OpToReal: write(o.dst, 1, asReal(f.a)); break;
@@ -494,7 +489,12 @@ private:
             case OpOverflow:
             case OpBadAddress:
             case OpTypeClash: live = false; break;
-            default: break;  // writes and Nop change no cell
+            case OpWriteInt:
+            case OpWriteReal:
+            case OpWriteText:
+            case OpWriteLine:
+            case OpNop:
+            case FastCodeCount: break;  // no cell changes
             }
         }
         return again;
@@ -510,10 +510,11 @@ int cellKey(const cislo* c) {
     const auto mStart = reinterpret_cast<std::uintptr_t>(m);
     const auto zStart = reinterpret_cast<std::uintptr_t>(z);
     if (a >= mStart && a < mStart + sizeof m)
-        return (a - mStart) % sizeof(cislo) == 0 ? static_cast<int>((a - mStart) / sizeof(cislo)) : -2;
+        return (a - mStart) % sizeof(cislo) == 0 ? static_cast<int>((a - mStart) / sizeof(cislo)) : ForeignKey;
     if (a >= zStart && a < zStart + sizeof z)
-        return (a - zStart) % sizeof(cislo) == 0 ? MemorySize + static_cast<int>((a - zStart) / sizeof(cislo)) : -2;
-    return -1;
+        return (a - zStart) % sizeof(cislo) == 0 ? MemorySize + static_cast<int>((a - zStart) / sizeof(cislo))
+                                                 : ForeignKey;
+    return ConstantKey;
 }
 
 std::vector<OpFacts> analyse(double readBound) { return Analysis(readBound).run(); }

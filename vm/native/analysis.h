@@ -47,8 +47,10 @@ constexpr int BoundedResults = 0xfffffe;  // 2^24 - 2
 // With limit, the exact result within [-limit, limit] (32 bits).
 bool integerExact(int op, const Fact& l, const Fact& r, double limit = 0x1p24);
 
-// The key of a cell of m or z (m[i] is i, z[i] MemorySize + i), -1 for a constant of the
-// decoder's pool, -2 for any other address.
+// The key of a cell of m or z (m[i] is i, z[i] MemorySize + i), ConstantKey for a constant
+// of the decoder's pool, ForeignKey for any other address.
+inline constexpr int ConstantKey = -1;
+inline constexpr int ForeignKey = -2;
 int cellKey(const cislo* c);
 
 // The lattice's rules one by one, as the analysis applies them (vm/native/README.md,

@@ -78,14 +78,15 @@ void RunCompiled() {
         ic = static_cast<PlatInt>(ops[end].aux + 1);
         return;
     }
-    switch (end) {
+    switch (static_cast<NativeEnd>(end)) {
     case EndOverflow: stackOverflow();
     case EndDivision: divisionByZero();
     case EndAddress: badAddress();
     case EndType: typeClash();
     case EndUnsound: unsound();
-    default: badCode();
+    case EndBadCode: break;
     }
+    badCode();  // EndBadCode, or a Stop that is none
 }
 
 bool RunNative() {
