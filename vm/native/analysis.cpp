@@ -276,34 +276,49 @@ using namespace lattice;
 
 bool same(const Fact& a, const Fact& b) { return a.lo == b.lo && a.hi == b.hi && a.nan == b.nan; }
 
+// An element of a vector by an int index: the analysis counts operations, slots and labels
+// in ints, as the decoder does.
+template <class T>
+decltype(auto) at(std::vector<T>& v, int i) {
+    return v[static_cast<std::size_t>(i)];
+}
+template <class T>
+decltype(auto) at(const std::vector<T>& v, int i) {
+    return v[static_cast<std::size_t>(i)];
+}
+
 class Analysis {
 public:
     explicit Analysis(double bound) : bound_(bound), bounded_(PELUNK_INT_BITS == 32 && bound > 0) {}
 
     std::vector<OpFacts> run() {
-        std::vector<OpFacts> facts(static_cast<std::size_t>(opCount), OpFacts{anyReal(), anyReal(), anyReal()});
+        std::vector<OpFacts> facts(static_cast<std::size_t>(opCount), unknown());
         if (!prepare()) return facts;
         for (int walk = 0; walk < MaxWalks; ++walk) {
             if (!walkOnce(walk >= 2, facts)) return facts;  // nothing moved: the fixed point
         }
-        for (OpFacts& f : facts) f = OpFacts{anyReal(), anyReal(), anyReal()};  // no fixed point: nothing known
+        for (OpFacts& f : facts) f = unknown();  // no fixed point: nothing known
         return facts;
     }
 
 private:
-    double bound_;             // > 0: what an integer read (32 bits: any integer made) is within
-    bool bounded_;             // integers made are kept within Kept by code that checks them
-    std::vector<int> slotOf_;  // per key * 2 + type: the slot, or -1
-    int slots_ = 0;
-    std::vector<int> slotType_;     // per slot: 0 integer, 1 real
-    std::vector<int> labelOf_;      // per operation: its label, or -1
-    std::vector<Fact> labelFacts_;  // per label: slots_ facts
-    std::vector<bool> reached_;     // per label: some way in is known
-    std::vector<Fact> now_;
+    using Facts = std::vector<Fact>;  // one per slot
+
+    double bound_;                // > 0: what an integer read (32 bits: any integer made) is within
+    bool bounded_;                // integers made are kept within Kept by code that checks them
+    std::vector<int> slotOf_;     // per key * 2 + type: the slot, or -1
+    std::vector<int> slotType_;   // per slot: 0 integer, 1 real
+    std::vector<int> labelOf_;    // per operation: its label, or -1
+    std::vector<Facts> atLabel_;  // per label: the join of the ways in so far
+    std::vector<bool> reached_;   // per label: some way in is known
+    Facts now_;                   // the facts where the walk stands
+
+    static OpFacts unknown() { return OpFacts{anyReal(), anyReal(), anyReal()}; }
+    int slots() const { return static_cast<int>(slotType_.size()); }
 
     // Every cell read or written gets a slot per type; a label per jump target.
     bool prepare() {
-        slotOf_.assign(2 * static_cast<std::size_t>(MemorySize + StackSize), -1);
+        slotOf_.assign(2 * std::size_t{MemorySize + StackSize}, -1);
         labelOf_.assign(static_cast<std::size_t>(opCount) + 1, -1);
         int labels = 0;
         for (int i = 0; i < opCount; ++i) {
@@ -316,70 +331,68 @@ private:
                 if (cells[k] == nullptr) return false;
                 const int key = cellKey(cells[k]);
                 if (key == ForeignKey) return false;
-                if (key >= 0) {
-                    int& slot = slotOf_[slotIndex(key, typeOf(kinds[k], o))];
-                    if (slot < 0) {
-                        slot = slots_++;
-                        slotType_.push_back(typeOf(kinds[k], o));
-                    }
+                if (key == ConstantKey) continue;
+                int& slot = at(slotOf_, slotIndex(key, typeOf(kinds[k], o)));
+                if (slot < 0) {
+                    slot = slots();
+                    slotType_.push_back(typeOf(kinds[k], o));
                 }
             }
             if (s.jumps) {
                 if (o.jump == nullptr || o.jump < ops || o.jump >= ops + opCount) return false;
-                int& label = labelOf_[static_cast<std::size_t>(o.jump - ops)];
+                int& label = at(labelOf_, static_cast<int>(o.jump - ops));
                 if (label < 0) label = labels++;
             }
         }
-        labelFacts_.assign(static_cast<std::size_t>(labels) * static_cast<std::size_t>(slots_), Fact{});
+        atLabel_.assign(static_cast<std::size_t>(labels), Facts(static_cast<std::size_t>(slots())));
         reached_.assign(static_cast<std::size_t>(labels), false);
         return true;
     }
 
-    static std::size_t slotIndex(int key, int typ) {
-        return 2 * static_cast<std::size_t>(key) + static_cast<std::size_t>(typ);
+    static int slotIndex(int key, int typ) { return 2 * key + typ; }
+
+    // The slot of a cell taken as typ, or -1 for a constant.
+    int slotOf(const cislo* c, int typ) const {
+        const int key = cellKey(c);
+        return key >= 0 ? at(slotOf_, slotIndex(key, typ)) : -1;
     }
 
     // The fact of a cell read as typ: a constant's value, else what the walk carries.
     Fact read(const cislo* c, int typ) const {
-        const int key = cellKey(c);
-        if (key == ConstantKey) {
+        if (cellKey(c) == ConstantKey) {
             if (c->typ == 0) return Fact{double(c->hodn.cele), double(c->hodn.cele), false};
             const double r = c->hodn.real;
             return std::isnan(r) ? anyReal() : Fact{r, r, false};
         }
-        const int slot = key >= 0 ? slotOf_[slotIndex(key, typ)] : -1;
-        return slot >= 0 ? now_[static_cast<std::size_t>(slot)] : anyOf(typ);
-    }
-
-    Fact* cell(const cislo* c, int typ) {
-        const int key = cellKey(c);
-        const int slot = key >= 0 ? slotOf_[slotIndex(key, typ)] : -1;
-        return slot >= 0 ? &now_[static_cast<std::size_t>(slot)] : nullptr;
+        const int slot = slotOf(c, typ);
+        return slot >= 0 ? at(now_, slot) : anyOf(typ);
     }
 
     void write(const cislo* c, int typ, const Fact& f) {
-        if (Fact* to = cell(c, typ)) *to = f;
+        const int slot = slotOf(c, typ);
+        if (slot >= 0) at(now_, slot) = f;
     }
 
-    // The facts of now_ join those of the label; true when they changed. Widening pushes a
-    // bound that moved to the end of its range.
-    bool flowInto(int label, const std::vector<Fact>& facts, bool widen) {
-        Fact* at = labelFacts_.data() + static_cast<std::size_t>(label) * static_cast<std::size_t>(slots_);
-        if (!reached_[static_cast<std::size_t>(label)]) {
-            reached_[static_cast<std::size_t>(label)] = true;
-            std::copy(facts.begin(), facts.end(), at);
+    // The facts of a way into the label join those it has; true when they changed.
+    // Widening pushes a bound that moved to the end of its range.
+    bool flowInto(int label, const Facts& way, bool widen) {
+        Facts& in = at(atLabel_, label);
+        if (!at(reached_, label)) {
+            at(reached_, label) = true;
+            in = way;
             return true;
         }
         bool changed = false;
-        for (int s = 0; s < slots_; ++s) {
-            Fact joined = join(at[s], facts[static_cast<std::size_t>(s)]);
+        for (int s = 0; s < slots(); ++s) {
+            Fact& old = at(in, s);
+            Fact joined = join(old, at(way, s));
             if (widen) {
-                const bool whole = slotType_[static_cast<std::size_t>(s)] == 0;
-                if (joined.lo < at[s].lo) joined.lo = whole ? widenedDown(joined.lo) : -Inf;
-                if (joined.hi > at[s].hi) joined.hi = whole ? widenedUp(joined.hi) : Inf;
+                const bool whole = at(slotType_, s) == 0;
+                if (joined.lo < old.lo) joined.lo = whole ? widenedDown(joined.lo) : -Inf;
+                if (joined.hi > old.hi) joined.hi = whole ? widenedUp(joined.hi) : Inf;
             }
-            if (!same(joined, at[s])) {
-                at[s] = joined;
+            if (!same(joined, old)) {
+                old = joined;
                 changed = true;
             }
         }
@@ -401,101 +414,106 @@ private:
     bool bounded() const { return bounded_; }
 
     // The facts on the way where the branch's relation holds (holds) or fails.
-    std::vector<Fact> branchWay(const FastOp& o, Relation rel, bool holds) {
-        std::vector<Fact> saved = now_;
+    Facts branchWay(const FastOp& o, bool holds) const {
+        const Relation rel = relationOfBranch(o.code);
         const int types = typesOf(o.code);
         const bool lWhole = (types & 2) == 0;
         const bool rWhole = (types & 1) == 0;
         Fact l = read(o.a, lWhole ? 0 : 1);
         Fact r = read(o.b, rWhole ? 0 : 1);
+        Facts way = now_;
         // Where a relation fails on a NaN (all but <>), only a NaN-free failure says the
         // opposite; where it holds on a NaN (<>), only its failure says anything.
-        const Relation taken = holds ? rel : negation(rel);
         const bool sure = holdsOnNaN(rel) ? !holds : holds || (!l.nan && !r.nan);
-        if (sure && narrow(l, lWhole, r, rWhole, taken)) {
-            write(o.a, lWhole ? 0 : 1, l);
-            write(o.b, rWhole ? 0 : 1, r);
+        if (sure && narrow(l, lWhole, r, rWhole, holds ? rel : negation(rel))) {
+            const int ls = slotOf(o.a, lWhole ? 0 : 1);
+            const int rs = slotOf(o.b, rWhole ? 0 : 1);
+            if (ls >= 0) at(way, ls) = l;
+            if (rs >= 0) at(way, rs) = r;
         }
-        std::vector<Fact> way = now_;
-        now_ = std::move(saved);
         return way;
     }
 
+    // The walk arrives at operation i, live when the operation before falls through to it:
+    // at a jump target, the ways in so far are joined. Whether i can run.
+    bool arrive(int i, bool live) {
+        const int label = at(labelOf_, i);
+        if (label < 0) return live;
+        if (live) flowInto(label, now_, false);
+        if (!at(reached_, label)) return false;
+        now_ = at(atLabel_, label);
+        return true;
+    }
+
+    // What each field of o reads before it runs.
+    OpFacts operands(const FastOp& o) const {
+        const OpShape& s = shapeOf(o.code);
+        auto field = [&](Kind kind, const cislo* c) { return kind == Kind::No ? anyReal() : read(c, typeOf(kind, o)); };
+        return OpFacts{field(s.a, o.a), field(s.b, o.b), field(s.dst, o.dst)};
+    }
+
+    // The rule of o: the facts after it on the way that falls through, each jump's facts
+    // into its target (again: a backward jump moved them). False where nothing falls
+    // through.
+    bool transfer(const FastOp& o, const OpFacts& f, bool widen, bool& again) {
+        const bool backward = shapeOf(o.code).jumps && o.jump <= &o;
+        auto jumpWith = [&](const Facts& way) {
+            if (flowInto(at(labelOf_, static_cast<int>(o.jump - ops)), way, widen && backward) && backward)
+                again = true;
+        };
+        switch (o.code) {
+            FAST_ARITHMETIC_CASES {
+                const bool square = o.a == o.b && (o.code == OpMulII || o.code == OpMulRR);
+                write(o.dst, typeOf(shapeOf(o.code).dst, o),
+                      arithmetic(o.code, f.a, f.b, square, bounded() ? Kept : 0));
+                return true;
+            }
+            FAST_BRANCH_CASES {
+                jumpWith(branchWay(o, false));
+                now_ = branchWay(o, true);
+                return true;
+            }
+        case OpCopy: write(o.dst, o.typ & 1, f.a); return true;
+        case OpMoveInt: write(o.dst, 0, movedInt(f.a, bounded())); return true;
+        case OpToReal: write(o.dst, 1, asReal(f.a)); return true;
+        case OpNegInt: write(o.dst, 0, negatedInt(f.a)); return true;
+        case OpNegReal: write(o.dst, 1, negatedReal(f.a)); return true;
+        case OpCompare: write(o.dst, 0, Fact{0, 1, false}); return true;
+        case OpStepJump:
+            write(o.dst, 0, stepped(f.dst, o.aux, bounded()));
+            jumpWith(now_);
+            return false;
+        case OpJump: jumpWith(now_); return false;
+        case OpJumpIfZero: jumpWith(now_); return true;
+        case OpReadInt: write(o.dst, 0, readInt(bound_)); return true;
+        case OpReadReal: write(o.dst, 1, anyReal()); return true;
+        case OpStop:
+        case OpOverflow:
+        case OpBadAddress:
+        case OpTypeClash: return false;
+        case OpWriteInt:
+        case OpWriteReal:
+        case OpWriteText:
+        case OpWriteLine:
+        case OpNop:
+        case FastCodeCount: return true;  // no cell changes
+        }
+        return true;
+    }
+
     // One walk over the operations, recording the facts before each; true when a backward
-    // jump moved its target's facts, so that another walk is needed.
+    // jump moved its target's facts, so that another walk is needed. Every cell starts
+    // with everything its type can hold.
     bool walkOnce(bool widen, std::vector<OpFacts>& facts) {
-        now_.assign(static_cast<std::size_t>(slots_), anyReal());
-        for (int s = 0; s < static_cast<int>(slotOf_.size()); ++s)
-            if (slotOf_[static_cast<std::size_t>(s)] >= 0)
-                now_[static_cast<std::size_t>(slotOf_[static_cast<std::size_t>(s)])] = anyOf(s & 1);
+        now_.assign(static_cast<std::size_t>(slots()), anyReal());
+        for (int s = 0; s < slots(); ++s) at(now_, s) = anyOf(at(slotType_, s));
         bool live = true;
         bool again = false;
         for (int i = 0; i < opCount; ++i) {
-            const int label = labelOf_[static_cast<std::size_t>(i)];
-            if (label >= 0) {
-                if (live) flowInto(label, now_, false);
-                live = reached_[static_cast<std::size_t>(label)];
-                if (live) {
-                    const Fact* at =
-                        labelFacts_.data() + static_cast<std::size_t>(label) * static_cast<std::size_t>(slots_);
-                    now_.assign(at, at + slots_);
-                }
-            }
-            const FastOp& o = ops[i];
-            const OpShape& s = shapeOf(o.code);
-            OpFacts& f = facts[static_cast<std::size_t>(i)];
-            if (!live) {
-                f = OpFacts{anyReal(), anyReal(), anyReal()};
-                continue;
-            }
-            f.a = s.a == Kind::No ? anyReal() : read(o.a, typeOf(s.a, o));
-            f.b = s.b == Kind::No ? anyReal() : read(o.b, typeOf(s.b, o));
-            f.dst = s.dst == Kind::No ? anyReal() : read(o.dst, typeOf(s.dst, o));
-            const int target = s.jumps ? labelOf_[static_cast<std::size_t>(o.jump - ops)] : -1;
-            const bool backward = s.jumps && o.jump <= &o;
-            auto jumpWith = [&](const std::vector<Fact>& way) {
-                if (flowInto(target, way, widen && backward) && backward) again = true;
-            };
-            switch (o.code) {
-                FAST_ARITHMETIC_CASES {
-                    const bool square = o.a == o.b && (o.code == OpMulII || o.code == OpMulRR);
-                    write(o.dst, typeOf(s.dst, o), arithmetic(o.code, f.a, f.b, square, bounded() ? Kept : 0));
-                    break;
-                }
-                FAST_BRANCH_CASES {
-                    jumpWith(branchWay(o, relationOfBranch(o.code), false));
-                    now_ = branchWay(o, relationOfBranch(o.code), true);
-                    break;
-                }
-            case OpCopy: write(o.dst, o.typ & 1, f.a); break;
-            case OpMoveInt: write(o.dst, 0, movedInt(f.a, bounded())); break;
-            case OpToReal: write(o.dst, 1, asReal(f.a)); break;
-            case OpNegInt: write(o.dst, 0, negatedInt(f.a)); break;
-            case OpNegReal: write(o.dst, 1, negatedReal(f.a)); break;
-            case OpCompare: write(o.dst, 0, Fact{0, 1, false}); break;
-            case OpStepJump:
-                write(o.dst, 0, stepped(f.dst, o.aux, bounded()));
-                jumpWith(now_);
-                live = false;
-                break;
-            case OpJump:
-                jumpWith(now_);
-                live = false;
-                break;
-            case OpJumpIfZero: jumpWith(now_); break;
-            case OpReadInt: write(o.dst, 0, readInt(bound_)); break;
-            case OpReadReal: write(o.dst, 1, anyReal()); break;
-            case OpStop:
-            case OpOverflow:
-            case OpBadAddress:
-            case OpTypeClash: live = false; break;
-            case OpWriteInt:
-            case OpWriteReal:
-            case OpWriteText:
-            case OpWriteLine:
-            case OpNop:
-            case FastCodeCount: break;  // no cell changes
-            }
+            live = arrive(i, live);
+            OpFacts& f = at(facts, i);
+            f = live ? operands(ops[i]) : unknown();
+            if (live) live = transfer(ops[i], f, widen, again);
         }
         return again;
     }
