@@ -111,10 +111,10 @@ Compiler::Fast Compiler::fastInt(Operator op, Place l, Place r, const Place& d, 
                                  const OpFacts& k, std::int64_t limit) {
     if (l.kind == Place::Imm && r.kind != Place::Imm && op != Minus) std::swap(l, r);
     const Xbyak::Reg32 out = d.kind == Place::Gpr ? Xbyak::Reg32(d.reg) : eax;
-    Fast kind = Fast::None;
-    if (r.kind == Place::Imm) kind = byConstant(op, l, r.value, out, slow, proven, limit);
-    else if (l.kind == Place::Imm) kind = constantMinus(l.value, r, out, slow, proven, limit);
-    else kind = byRegisters(op, l, r, out, slow, proven, k.a.small(), k.b.small(), limit);
+    const Fast kind = r.kind == Place::Imm ? byConstant(op, l, r.value, out, slow, proven, limit)
+                      : l.kind == Place::Imm
+                          ? constantMinus(l.value, r, out, slow, proven, limit)
+                          : byRegisters(op, l, r, out, slow, proven, k.a.small(), k.b.small(), limit);
     if (kind != Fast::None && d.kind != Place::Gpr) storeInt(d, out);
     return kind;
 }
