@@ -226,7 +226,8 @@ describe("the page", () => {
     assert.equal(early.out, "");
 
     // Over a statement: from the start, each press runs one statement of the program's
-    // block to its end, the for loop whole: the last step within each one's code.
+    // block whole, the for loop too: it stops after the last step within each one's code,
+    // where the next begins; after the last statement, at the end.
     const topLevel = [];
     let depth = 0;
     let emitted = 0;
@@ -243,7 +244,7 @@ describe("the page", () => {
       await page.keyboard.press("o");
       stops.push(Number(/^Step (\d+)/.exec(await page.textContent("#stepper .where"))[1]));
     }
-    assert.deepEqual(stops, topLevel.map(lastIn));
+    assert.deepEqual(stops, [...topLevel.slice(0, -1).map(lastIn), steps.length]);
     assert.deepEqual(page.errors, []);
   });
 
@@ -367,7 +368,7 @@ describe("the page", () => {
     await page.check("#no-limit");
     await page.click("#run");
     await page.waitForTimeout(300);
-    assert.equal(await page.textContent("#status"), "Running…");
+    assert.match(await page.textContent("#status"), /^Running…/);
     await page.keyboard.press("Escape");
     await finished(page);
     assert.match(await page.textContent("#status"), /^Stopped/);
@@ -458,7 +459,7 @@ describe("the page", () => {
         assert.deepEqual((await view(page)).breakpoints, [9]);
         await page.click("#run");
         await finished(page);
-        const v = await press(page, "toBreak");
+        const v = await view(page); // Run stands at the first breakpoint hit
         assert.deepEqual([v.line, v.memory.s], [9, "3"]);
       },
     },
@@ -484,55 +485,80 @@ describe("the page", () => {
       async check(page) {
         await page.evaluate(() => window.pelunk.toggleBreakpoint(7));
         const passes = [];
-        for (let i = 0; i < 4; i++) passes.push(await press(page, "toBreak"));
+        for (let i = 0; i < 4; i++) passes.push(await press(page, "continue"));
         assert.deepEqual(lines(...passes), [7, 7, 7, 7]);
         assert.deepEqual(
           passes.map((v) => v.memory.j),
           ["1", "2", "1", "2"],
         );
-        const end = await press(page, "toBreak");
+        const end = await press(page, "continue");
         assert.deepEqual([end.next, end.step], [null, end.steps]);
       },
     },
     {
-      name: "Next goes to the next statement at this depth or shallower: the next pass, then on",
+      name: "the stepping model through window.pelunk.step: into, over, out and back, as the buttons and keys do",
       src: NESTED,
       async check(page) {
-        await page.evaluate(() => window.pelunk.toggleBreakpoint(7));
-        const start = await press(page, "toBreak");
-        const seen = [];
-        for (let i = 0; i < 4; i++) seen.push(await press(page, "next"));
-        assert.deepEqual(lines(start, ...seen), [7, 7, 8, 9, 6]);
-        assert.deepEqual(
-          seen.map((v) => v.memory.s),
-          ["1", "3", "30", "30"],
-        );
-      },
-    },
-    {
-      name: "Over runs the statement whole, its loops too",
-      src: NESTED,
-      async check(page) {
-        await page.evaluate(() => window.pelunk.toggleBreakpoint(6));
-        assert.equal((await press(page, "toBreak")).line, 6);
-        const v = await press(page, "over");
-        assert.deepEqual([v.line, v.memory.s], [8, "3"]);
+        const step = (kind, times = 1) =>
+          page.evaluate(
+            ([kind, times]) => {
+              const seen = [];
+              for (let i = 0; i < times; i++) seen.push(window.pelunk.step(kind));
+              return seen;
+            },
+            [kind, times],
+          );
+        const into = await step("into", 18);
+        assert.deepEqual(lines(...into), [4, 6, 7, 6, 7, 6, 8, 9, 4, 6, 7, 6, 7, 6, 8, 9, 4, 11]);
+        assert.deepEqual(lines(...(await step("back-into", 3))), [4, 9, 8]);
         await press(page, "first");
-        await press(page, "over"); // s := 0
-        const whole = await press(page, "over"); // the outer loop
+        assert.deepEqual(lines(...(await step("over", 2))), [4, 11]);
+        assert.deepEqual(lines(...(await step("back-over", 2))), [4, 3]);
+        // Over on the inner for runs it whole; Out from its body goes to the statement after it,
+        // from the outer body to the end.
+        await page.evaluate(() => window.pelunk.toggleBreakpoint(6));
+        assert.equal((await press(page, "continue")).line, 6);
+        const over = await press(page, "over");
+        assert.deepEqual([over.line, over.memory.s], [8, "3"]);
+        const out = await press(page, "out");
+        assert.deepEqual([out.line, out.memory.s, out.next], [11, "330", null]);
         assert.equal(await page.textContent("#stepper .output-so-far"), "30\n330\n");
-        assert.equal(whole.memory.s, "330");
+        await press(page, "first");
+        await press(page, "continue");
+        assert.deepEqual(lines(...(await step("into"))), [7]);
+        assert.deepEqual(lines(...(await step("out"))), [8]); // out of the inner loop
+        assert.deepEqual(lines(...(await step("back-out"))), [4]); // back to the outer loop's entry
+        // The keys: F11 into, F10 over, Shift+F11 out, F5 continue, from the source too.
+        await press(page, "first");
+        await page.click("#editor .cm-content");
+        const keys = [];
+        for (const key of ["F11", "F11", "F10", "Shift+F11", "Alt+U", "F5"]) {
+          await page.keyboard.press(key);
+          keys.push(await view(page));
+        }
+        assert.deepEqual(lines(...keys), [4, 6, 8, 11, 11, 11]);
+        assert.equal((await view(page)).source, NESTED);
       },
     },
     {
-      name: "Out runs to the end of the enclosing block (the loop body's pass)",
-      src: NESTED,
+      name: "Alt+U steps out from the source; a breakpoint on an else, an end; or a blank line binds to the next statement",
+      src: "var a: integer;\nbegin\n  for a := 1 to 2 do\n    if a = 1 then\n      writeln(1)\n    else\n      writeln(2);\n\n  writeln(3)\nend.\n",
       async check(page) {
-        await page.evaluate(() => window.pelunk.toggleBreakpoint(8));
-        await press(page, "toBreak");
-        const v = await press(page, "out");
-        assert.equal(await page.textContent("#stepper .output-so-far"), "30\n");
-        assert.equal(v.memory.s, "30");
+        for (const line of [6, 8, 10]) await page.evaluate((l) => window.pelunk.toggleBreakpoint(l), line);
+        assert.deepEqual((await view(page)).breakpoints, [7, 9, 10]);
+        await runPage(page);
+        assert.equal((await view(page)).line, 7);
+        await page.click("#editor .cm-content");
+        await page.keyboard.press("Alt+KeyU");
+        const v = await view(page);
+        assert.deepEqual([v.line, v.output.length > 0], [9, true]);
+        assert.equal(await page.locator("#editor .bp-dot").count(), 3);
+        assert.deepEqual(
+          await page.$$eval("#editor [role=checkbox][aria-checked=true]", (t) =>
+            t.map((e) => e.getAttribute("aria-label")),
+          ),
+          ["Breakpoint, line 7", "Breakpoint, line 9", "Breakpoint, line 10"],
+        );
       },
     },
     {
