@@ -152,7 +152,7 @@ function render() {
   const cut = live ? live.stdoutCut + live.stdout.length - out.length : (r?.stdoutCut ?? 0);
   if (shown.out !== out) $("stdout").textContent = shownText((shown.out = out));
   $("output-cut").textContent = cut
-    ? `${cut.toLocaleString("en")} bytes of output came before and are not shown; what follows is its last ${(out.length / 1048576).toFixed(1)} MB.`
+    ? `${cut.toLocaleString("en")} bytes of output came before and are not shown: the output is cut to its last ${Math.round(out.length / 1024)} KB.`
     : "";
   $("output-cut").hidden = !cut;
   $("stderr").textContent = live ? shownText(live.stderr) : r ? shownText(r.stderr) : "";
