@@ -56,22 +56,29 @@ export class Stepping {
     this.startAt = new Array(size).fill(null); // the place starting at each instruction
     this.pass = new Map(); // a for's stmt -> its pass place
     this.places = []; // every statement place and pass place, in source order
-    const depthOf = (s) => {
-      let d = 0;
-      for (let p = byStmt.get(s.parent); p; p = byStmt.get(p.parent)) if (p.kind !== "compound") d++;
-      return d;
-    };
+    // A statement's depth among the statements around it: all of them (nesting) and those
+    // that are not compound (depth).
+    const nesting = new Map();
+    const depth = new Map();
     for (const s of list) {
-      s.nesting = 0;
-      for (let p = byStmt.get(s.parent); p; p = byStmt.get(p.parent)) s.nesting++;
+      let all = 0;
+      let counted = 0;
+      for (let p = byStmt.get(s.parent); p; p = byStmt.get(p.parent)) {
+        all++;
+        if (p.kind !== "compound") counted++;
+      }
+      nesting.set(s, all);
+      depth.set(s, counted);
     }
+    this.depth = depth;
     const lineOfCode = (i) => m.code[i]?.span?.line ?? m.code[i]?.line ?? 0;
     for (const s of list) {
       if (s.from >= s.to) continue;
-      for (let i = s.from; i < s.to; i++) if (!this.inner[i] || this.inner[i].nesting < s.nesting) this.inner[i] = s;
+      for (let i = s.from; i < s.to; i++)
+        if (!this.inner[i] || nesting.get(this.inner[i]) < nesting.get(s)) this.inner[i] = s;
       if (s.kind === "compound") continue;
       const line = s.line ?? lineOfCode(s.from);
-      const place = { kind: s.kind === "for" ? "for" : "statement", stmt: s.stmt, line, depth: depthOf(s) };
+      const place = { kind: s.kind === "for" ? "for" : "statement", stmt: s.stmt, line, depth: depth.get(s) };
       this.startAt[s.from] = place;
       this.places.push(place);
       if (s.kind === "for") {
@@ -128,7 +135,7 @@ export class Stepping {
     const i = this.current(k);
     const s = i >= 0 ? this.inner[i] : null;
     if (!s) return 0;
-    return this.startAt[s.from]?.depth + (s.kind === "for" ? 1 : 0);
+    return this.depth.get(s) + (s.kind === "for" ? 1 : 0);
   }
 
   // The innermost `for` whose passes position k is in (not a loop k stands at the entry of).
