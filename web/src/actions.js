@@ -52,7 +52,7 @@ export async function run(restore = null) {
       if (!state.running || !latest) return;
       const { stdout, stderr, stdoutCut, info, steps } = latest;
       code ??= info?.started ? info.code : null;
-      set({ live: { stdout, stderr, stdoutCut, steps, code } });
+      set({ live: { stdout, stderr, stdoutCut, steps, code, limited: !!info?.limit } });
     }, LIVE_EVERY_MS);
   };
   let result;

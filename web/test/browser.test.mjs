@@ -785,7 +785,7 @@ describe("the page", () => {
     await finished(page);
     const v = await view(page);
     const want = `${"x".repeat(248)}\n`.repeat(9 * 20000);
-    assert.ok(v.output.length <= 1 << 18 && v.output.length > 100000, `${v.output.length} characters shown`);
+    assert.ok(v.output.length <= 2 << 20 && v.output.length > 1 << 20, `${v.output.length} characters shown`);
     assert.equal(v.outputCut + v.output.length, want.length);
     assert.equal(v.output, want.slice(-v.output.length));
     assert.match(await page.textContent("#output-cut"), /^[\d,]+ bytes of output came before and are not shown/);
@@ -802,7 +802,7 @@ describe("the page", () => {
     assert.ok(slowest < 1000, `the page answered after ${slowest} ms`);
     const during = await view(page);
     assert.equal(during.running, true);
-    assert.ok(during.output.length > 0 && during.output.length <= 1 << 18, `${during.output.length} shown`);
+    assert.ok(during.output.length > 0 && during.output.length <= 2 << 20, `${during.output.length} shown`);
     const ms = await page.evaluate(
       () =>
         new Promise((resolve) => {
@@ -815,7 +815,7 @@ describe("the page", () => {
     assert.ok(ms < 100, `stopped after ${ms} ms`);
     const stopped = await view(page);
     assert.deepEqual([stopped.stopped, stopped.running], [true, false]);
-    assert.ok(stopped.output.length <= 1 << 18 && stopped.outputCut > 0);
+    assert.ok(stopped.output.length <= 2 << 20 && stopped.outputCut > 0);
     assert.match(await page.textContent("#status"), /^Stopped/);
     assert.deepEqual(page.errors, []);
     await page.close();
