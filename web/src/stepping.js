@@ -3,15 +3,22 @@
 // docs/events.md "Stepping" says the same in words.
 //
 //   import { buildModel } from "./model.js";
-//   import { Stepping, COMMANDS } from "./stepping.js";
-//   const stepping = new Stepping(buildModel(eventsText)); // or Record.model() as it grows
-//   let k = stepping.start(breakpointLines);               // where Run stands
-//   k = stepping.move("over", k, breakpointLines);         // any of COMMANDS
-//   stepping.placeAt(k);  // {kind, stmt, line, depth} or null between places
-//   stepping.lineAt(k);   // the source line shown at k
-//   stepping.bind(line);  // {line, places} where a breakpoint on line binds, or null
+//   import { Stepping, COMMANDS, BACK_COMMANDS } from "./stepping.js";
+//   const stepping = new Stepping(buildModel(eventsText)); // a whole record (Record.model())
+//   stepping.steps;                                  // n: the last position
+//   let k = stepping.start(breakpointLines);         // where Run stands
+//   k = stepping.move("over", k, breakpointLines);   // any of COMMANDS and BACK_COMMANDS
+//   stepping.placeAt(k);   // {kind: "statement" | "for" | "pass" | "end", stmt, line, depth},
+//                          // or null between places (after single instructions)
+//   stepping.lineAt(k);    // the source line (from 1) shown at k
+//   stepping.current(k);   // the instruction k stands before (at the end of a failed run, the
+//                          // failing one), or -1
+//   stepping.depthAt(k); stepping.loopAt(k); // k's depth; the innermost for whose passes hold k
+//   stepping.bind(line);   // {line, places: Set} where a breakpoint on line binds, or null
 //   stepping.bound(lines); // the lines where breakpoints on lines bind, sorted, each once
-//
+//   stepping.hits(lines);  // the places they bind to, as a Set
+// Lines are source lines from 1; stmt is a statement's number in the events (`enter`, `leave`).
+
 // Positions. Position k (0 to n, n the record's steps) is the run after k instructions; the
 // instruction executed next is run.at[k + 1]. After a run-time error the failing
 // instruction is step n (it did not finish).
