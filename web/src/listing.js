@@ -168,14 +168,16 @@ export class Listing {
 }
 
 // Scrolls box just enough that el is inside it (not the page), wherever el sits in it: its
-// place is measured on the screen, so a box's title or padding above it is counted. A row
-// taller than the box shows its top.
+// place is measured on the screen, and the box's title, which stays at its top, is not
+// room to show it in. A row taller than the room shows its top.
 export function scrollNearest(box, el) {
   const b = box.getBoundingClientRect();
   const r = el.getBoundingClientRect();
+  const title = box.querySelector(":scope > h3");
+  const from = title ? title.getBoundingClientRect().bottom - b.top - box.clientTop : 0; // the room's top
   const top = r.top - b.top - box.clientTop; // from the top of the box's visible area
   const bottom = top + r.height;
   const height = box.clientHeight;
-  if (top < 0) box.scrollTop += top;
-  else if (bottom > height) box.scrollTop += Math.min(bottom - height, top);
+  if (top < from) box.scrollTop += top - from;
+  else if (bottom > height) box.scrollTop += Math.min(bottom - height, top - from);
 }

@@ -927,11 +927,11 @@ describe("the page", () => {
           for (const selector of selectors) {
             const row = document.querySelector(selector);
             if (!row) continue;
-            const box = row.closest(".box").getBoundingClientRect();
+            const box = row.closest(".box");
             const at = row.getBoundingClientRect();
-            const height = row.closest(".box").clientHeight;
-            if (at.top < box.top - 1 || (at.bottom > box.top + height + 1 && at.height < height))
-              bad.push(`${selector} ${r}`);
+            const top = box.querySelector("h3").getBoundingClientRect().bottom; // under the title
+            const bottom = box.getBoundingClientRect().top + box.clientTop + box.clientHeight;
+            if (at.top < top - 1 || (at.bottom > bottom + 1 && at.height < bottom - top)) bad.push(`${selector} ${r}`);
           }
         }
         return bad;
