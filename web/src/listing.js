@@ -83,7 +83,10 @@ export class Listing {
       const lineNumber = c.span?.line ?? c.line;
       line.textContent = lineNumber ? `line ${lineNumber}` : "";
       row.append(at, text, note, line);
-      row.dataset.label = [`${c.at}: ${c.text}`, ...notes, line.textContent].filter(Boolean).join(", ");
+      const said = [];
+      if (JUMPS.has(c.op)) said.push(`jumps to ${c.arg}`);
+      if (sources.has(c.at)) said.push(`jumped to from ${sources.get(c.at).join(", ")}`);
+      row.dataset.label = [`${c.at}: ${c.text}`, ...said, line.textContent].filter(Boolean).join(", ");
       row.setAttribute("aria-label", row.dataset.label);
       row.addEventListener("click", () => this.onChoose(c.at));
       table.append(row);

@@ -1029,11 +1029,19 @@ describe("the page", () => {
         ["Over", "O F10"],
         ["Out", "U Shift+F11"],
         ["Continue", "C F5"],
+        ["Run", "Control+Enter"],
+        ["Stop", "Escape"],
       ]) {
         const button = page.getByRole("button", { name, exact: true });
         assert.equal(await button.count(), 1, name);
         assert.equal(await button.getAttribute("aria-keyshortcuts"), keys, name);
       }
+      assert.equal(await page.getAttribute("#breakpoint", "aria-keyshortcuts"), "F9");
+      for (const [name, key] of [
+        ["Run, step by step", "1"],
+        ["Translation replay", "2"],
+      ])
+        assert.equal(await page.getByRole("tab", { name, exact: true }).getAttribute("aria-keyshortcuts"), key);
       assert.equal(await page.getByRole("list", { name: "Stack (top first)" }).count(), 1);
       assert.equal(await page.getByRole("table", { name: "Memory" }).count(), 1);
       assert.equal(await page.getAttribute("#stepper .where", "aria-live"), "polite");
