@@ -156,7 +156,7 @@ export class Stepping {
     return null;
   }
 
-  // Where a breakpoint on line binds: {line, places}, or null when the record has no places.
+  // Where a breakpoint on line binds: {line, places}, or null when the program did not run.
   bind(line) {
     line = Math.trunc(Number(line));
     if (this.bindings.has(line)) return this.bindings.get(line);
@@ -173,7 +173,7 @@ export class Stepping {
       const places = new Set([first]);
       if (first.kind === "for") places.add(this.pass.get(first.stmt));
       binding = { line: first.line, places };
-    } else if (this.places.length) binding = { line: this.end.line, places: new Set([this.end]) };
+    } else if (this.m.started) binding = { line: this.end.line, places: new Set([this.end]) };
     this.bindings.set(line, binding);
     return binding;
   }

@@ -44,6 +44,8 @@ begin
   begin begin writeln(s) end end
 end.
 `,
+  // No statement at all.
+  empty: "begin\nend.\n",
   // A division by zero in the loop's second pass.
   failing: `var i: integer; x: real;
 begin
@@ -125,6 +127,7 @@ const BREAKPOINTS = [
   ["nested", [4], [5], 5, [5, 5, 8]], // a blank line
   ["nested", [6], [6], 6, [6, 6, 6, 6, 6, 8]], // the inner for, first on its line
   ["nested", [7], [7], 7, [8]], // blocks around a statement on one line
+  ["empty", [1], [2], 2, []], // no statement: the end
   ["failing", [], [], 5, []], // no breakpoint: Run stands at the failing instruction
   ["failing", [6], [6], 5, []], // a breakpoint the run never reaches
 ];
