@@ -4,6 +4,7 @@
 // with the page's stepping model (stepping.js), forward or back. Nothing is written to a
 // file: the source and the input file are only read.
 import fs from "node:fs";
+import path from "node:path";
 import {
   DebugSession,
   InitializedEvent,
@@ -80,23 +81,28 @@ export class PelunkSession extends DebugSession {
       this.finish(this.status);
       return;
     }
+    if (this.m.limit)
+      this.say(`The record stops after ${this.m.limit.steps} steps: stepping covers those only.\n`, "console");
     this.sendEvent(new InitializedEvent());
   }
 
   // Runs the program on the core and keeps its record.
   async record(args) {
     if (!args.program) throw new Error("launch needs a program");
-    const source = fs.readFileSync(args.program);
+    this.program = path.resolve(args.cwd ?? "", args.program);
+    const source = fs.readFileSync(this.program);
     this.sourceText = source.toString("utf8");
     this.index = byteIndex(this.sourceText);
     this.lineStarts = [0];
     for (let i = this.sourceText.indexOf("\n"); i >= 0; i = this.sourceText.indexOf("\n", i + 1))
       this.lineStarts.push(i + 1);
-    const input = args.inputFile ? fs.readFileSync(args.inputFile) : utf8(args.input ?? "");
+    const input = args.inputFile
+      ? fs.readFileSync(path.resolve(args.cwd ?? "", args.inputFile))
+      : utf8(args.input ?? "");
     const bits = Number(args.bits) === 16 ? 16 : 32;
     this.maxSteps = Number.isInteger(args.maxSteps) && args.maxSteps > 0 ? args.maxSteps : DEFAULT_MAX_STEPS;
     const reader = new Reader();
-    const { status } = await runCore({
+    const { status, stdout } = await runCore({
       bits,
       source,
       input,
@@ -108,6 +114,7 @@ export class PelunkSession extends DebugSession {
     record.add(reader.take());
     this.m = record.model();
     this.status = status;
+    this.stdout = stdout;
     this.stepping = new Stepping(this.m);
     this.k = 0;
     this.outputShown = 0;
@@ -160,7 +167,7 @@ export class PelunkSession extends DebugSession {
   }
 
   source() {
-    return new Source(this.args.program.split(/[\\/]/).pop(), this.convertDebuggerPathToClient(this.args.program));
+    return new Source(path.basename(this.program), this.convertDebuggerPathToClient(this.program));
   }
 
   stackTraceRequest(response) {
@@ -306,6 +313,11 @@ export class PelunkSession extends DebugSession {
   finish(status) {
     if (this.ended) return;
     this.ended = true;
+    // Beyond the record, the output the run went on writing.
+    if (this.m?.limit && this.stdout.length > this.outputShown) {
+      this.say(shown(this.stdout.slice(this.outputShown)), "stdout");
+      this.outputShown = this.stdout.length;
+    }
     if (status === 3)
       this.say(
         `The run reached the step limit of ${this.maxSteps} steps and was ended there; the output is what it wrote until then. ` +
