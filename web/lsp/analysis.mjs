@@ -22,6 +22,8 @@ export async function analyse(text, bits = 32) {
   const line = (l) => {
     if (!l) return;
     if (grammar && l.startsWith('{"ev":"grammar"')) return;
+    // Of the rules entered and left, only statements matter here (most lines are the others).
+    if ((l.startsWith('{"ev":"enter"') || l.startsWith('{"ev":"leave"')) && !l.includes('"rule":"Prikaz"')) return;
     const e = JSON.parse(l);
     switch (e.ev) {
       case "token":
