@@ -25,16 +25,15 @@ const connection = createConnection(ProposedFeatures.all);
 const documents = new TextDocuments(TextDocument);
 const analyses = new Map(); // uri -> Promise of the analysis of the latest version
 let bits = 32;
-let pullsSettings = false;
 
 function widthOf(settings) {
   const b = Number(settings?.bits ?? settings?.pelunk?.bits);
   return b === 16 ? 16 : 32;
 }
+const saysWidth = (settings) => settings?.bits !== undefined || settings?.pelunk?.bits !== undefined;
 
-connection.onInitialize(({ capabilities, initializationOptions }) => {
-  pullsSettings = !!capabilities.workspace?.configuration;
-  if (initializationOptions) bits = widthOf(initializationOptions);
+connection.onInitialize(({ initializationOptions }) => {
+  if (saysWidth(initializationOptions)) bits = widthOf(initializationOptions);
   return {
     capabilities: {
       textDocumentSync: TextDocumentSyncKind.Incremental,
@@ -57,25 +56,31 @@ connection.onInitialize(({ capabilities, initializationOptions }) => {
   };
 });
 
+// The width from the client's settings (section pelunk). Asked of every client: some answer
+// workspace/configuration without saying they do (Neovim 0.7); one that cannot keeps the
+// width it has.
 async function pullSettings() {
-  if (!pullsSettings) return;
   try {
     const [settings] = await connection.workspace.getConfiguration([{ section: "pelunk" }]);
-    if (settings && settings.bits !== undefined) bits = widthOf(settings);
+    if (saysWidth(settings)) bits = widthOf(settings);
   } catch {
-    // a client that says it answers and does not keeps the width it has
+    // no settings: the width stays
   }
 }
 
+const revalidate = () => {
+  for (const d of documents.all()) validate(d);
+};
+
 connection.onInitialized(async () => {
   await pullSettings();
-  for (const d of documents.all()) validate(d);
+  revalidate();
 });
 
 connection.onDidChangeConfiguration(async ({ settings }) => {
-  if (settings?.pelunk?.bits !== undefined) bits = widthOf(settings.pelunk);
+  if (saysWidth(settings?.pelunk)) bits = widthOf(settings.pelunk);
   else await pullSettings();
-  for (const d of documents.all()) validate(d);
+  revalidate();
 });
 
 // The analysis of a document's current text, made once per version and width.

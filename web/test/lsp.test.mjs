@@ -1,7 +1,8 @@
 // pelunk-lsp through a client no one here wrote: Neovim's built-in LSP client, headless
 // (test/lsp/client.lua). The diagnostics of broken programs, their exact messages and
 // ranges (in UTF-16 units, after a character of two bytes too); hover on a statement and on
-// an expression; rename of a variable everywhere it is named.
+// an expression, at either width (the setting pelunk.bits); rename of a variable everywhere
+// it is named.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -53,6 +54,15 @@ const cases = [
     hoverLacks: ["TC  1", "ST"],
   },
   {
+    name: "pelunk.bits 16: the code of the width",
+    source: "var i: integer;\nbegin\n  i := 40000\nend.\n",
+    clean: true,
+    bits: 16,
+    hover: [2, 8],
+    diagnostics: [],
+    hoverHas: ["TC  -25536"],
+  },
+  {
     name: "rename: every use and the declaration, in any case",
     source: "var n, m: integer;\nbegin\n  read(N);\n  m := n + 1;\n  writeln(m, n)\nend.\n",
     clean: true,
@@ -69,7 +79,7 @@ test("pelunk-lsp in Neovim's client", () => {
     const asked = cases.map((c, i) => {
       const file = path.join(dir, `case${i}.pas`);
       fs.writeFileSync(file, c.source);
-      return { file, clean: !!c.clean, hover: c.hover, rename: c.rename, newName: c.newName };
+      return { file, clean: !!c.clean, bits: c.bits, hover: c.hover, rename: c.rename, newName: c.newName };
     });
     fs.writeFileSync(path.join(dir, "cases.json"), JSON.stringify(asked));
     const results = path.join(dir, "results.json");
