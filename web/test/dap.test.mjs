@@ -141,4 +141,47 @@ test("a program that does not translate, and one that reaches the step limit", (
     }),
   ));
 
+test("stop on entry, an instruction breakpoint forwards and back, out of the loop, 16 bits, an input file", () =>
+  session(async (dc) => {
+    const fact = path.join(dir, "fact.pas");
+    const input = path.join(dir, "fact.in");
+    fs.writeFileSync(
+      fact,
+      "var n, i, f: integer;\nbegin\n  read(n);\n  f := 1;\n  for i := 1 to n do\n    f := f * i;\n  writeln(f)\nend.\n",
+    );
+    fs.writeFileSync(input, "8\n");
+    const stopped = async (request) => {
+      const stop = dc.waitForEvent("stopped");
+      await request;
+      const e = await stop;
+      return { reason: e.body.reason, ...(await frame(dc)) };
+    };
+    let s = await stopped(
+      Promise.all([
+        dc.configurationSequence(),
+        dc.launch({ program: fact, inputFile: input, bits: 16, stopOnEntry: true }),
+      ]),
+    );
+    assert.deepEqual([s.reason, s.top.line, s.top.instructionPointerReference], ["entry", 3, "0x0"]);
+    // The multiplication of the body (instruction 20), on each pass and back.
+    const set = await dc.customRequest("setInstructionBreakpoints", {
+      breakpoints: [{ instructionReference: "0x14" }],
+    });
+    assert.equal(set.body.breakpoints[0].verified, true);
+    const at = (x) => [x.reason, x.top.line, x.top.instructionPointerReference, x.variables.i, x.variables.f];
+    s = await stopped(dc.continueRequest({ threadId: 1 }));
+    assert.deepEqual(at(s), ["breakpoint", 6, "0x14", "1", "1"]);
+    assert.deepEqual(s.stack, { "[0]": "1", "[1]": "1", "[2]": "address 2", "[3]": "8" }); // i, f, f's address, the bound
+    s = await stopped(dc.continueRequest({ threadId: 1 }));
+    assert.deepEqual(at(s), ["breakpoint", 6, "0x14", "2", "1"]);
+    s = await stopped(dc.reverseContinueRequest({ threadId: 1 }));
+    assert.deepEqual(at(s), ["breakpoint", 6, "0x14", "1", "1"]);
+    await dc.customRequest("setInstructionBreakpoints", { breakpoints: [] });
+    // Out of the loop: after its last pass, at the writeln.
+    s = await stopped(dc.stepOutRequest({ threadId: 1 }));
+    assert.deepEqual([s.top.line, s.variables.i, s.variables.f], [7, "8", "-25216"]);
+    const output = dc.assertOutput("stdout", "-25216\n");
+    await Promise.all([dc.waitForEvent("terminated"), output, dc.nextRequest({ threadId: 1 })]);
+  }));
+
 test.after(() => fs.rmSync(dir, { recursive: true, force: true }));
