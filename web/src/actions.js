@@ -1,9 +1,8 @@
 // What the buttons, keys and scripts do: run and stop, step through the run, replay the
 // translation, set breakpoints.
 import { Core, Stopped } from "./core.js";
-import { breakpointStarts, model, set, state, statements, stale, steps } from "./state.js";
+import { boundBreakpoints, model, set, sourceStale, state, stepping, steps } from "./state.js";
 import { utf8Chars } from "./text.js";
-import { nextStatement, out, over, statementOnLine, toStart } from "./statements.js";
 
 // The steps a run records (the core's --max-events); ?max-events=N in the address sets
 // another, from 1 to MAX_EVENTS_MOST.
@@ -21,6 +20,9 @@ export const core = inlined
 let editor = null; // the source pane, for the breakpoints it keeps
 export const useEditor = (e) => (editor = e);
 
+// The page shows a run's output as it comes, at most this often.
+const LIVE_EVERY_MS = 150;
+
 export async function run(restore = null) {
   if (state.running) return;
   const request = {
@@ -31,22 +33,57 @@ export async function run(restore = null) {
     model: true,
     encoding: "utf-8",
   };
-  set({ running: true, error: null });
+  // The last run's output, listing and steps go; the new run's output is shown as it comes.
+  set({
+    running: true,
+    error: null,
+    notice: null,
+    result: null,
+    live: { stdout: "", stderr: "", stdoutCut: 0, steps: 0 },
+    chosen: null,
+  });
+  let timer = null;
+  let latest = null;
+  const onPart = (live) => {
+    latest = live;
+    timer ??= setTimeout(() => {
+      timer = null;
+      if (state.running && latest) set({ live: liveOf(latest) });
+    }, LIVE_EVERY_MS);
+  };
   let result;
   try {
-    result = { ...request, ...(await core.run(request)), inputBytes: utf8Chars(request.input) };
+    result = { ...request, ...(await core.run(request, onPart)), inputBytes: utf8Chars(request.input) };
   } catch (error) {
-    if (!(error instanceof Stopped)) return set({ running: false, error: error.message });
-    const { stdout, stderr, model } = error;
-    result = { ...request, stdout, stderr, status: null, model, stopped: true, inputBytes: utf8Chars(request.input) };
+    clearTimeout(timer);
+    if (!(error instanceof Stopped)) return set({ running: false, live: null, error: error.message });
+    const { stdout, stderr, stdoutCut, stderrCut, model } = error;
+    result = {
+      ...request,
+      stdout,
+      stderr,
+      stdoutCut,
+      stderrCut,
+      status: null,
+      model,
+      stopped: true,
+      inputBytes: utf8Chars(request.input),
+    };
   }
+  clearTimeout(timer);
+  delete result.info;
   const m = result.model;
   const stoppedInTranslation = !!m?.diagnostic && !m.started;
   const tab = restore?.tab ?? (stoppedInTranslation ? "translate" : state.tabChosenByError ? "run" : state.tab);
+  // Set where the breakpoints bound, then stand where Run stands: the first breakpoint hit,
+  // a run-time error, or the start.
+  Object.assign(state, { result, running: false, live: null });
+  const bound = boundBreakpoints();
+  if (editor) editor.setBreakpoints(bound);
+  const at = m?.started ? stepping().start(bound) : 0;
   set({
-    running: false,
-    result,
-    step: restore?.step !== undefined ? Math.min(restore.step, m?.started ? m.steps : 0) : 0,
+    breakpoints: editor ? editor.breakpoints() : bound,
+    step: restore?.step !== undefined ? Math.min(restore.step, m?.started ? m.steps : 0) : at,
     replay:
       restore?.replay !== undefined
         ? Math.min(restore.replay, m?.translation.length ?? 0)
@@ -59,29 +96,42 @@ export async function run(restore = null) {
   });
 }
 
+// The part of a run shown while it goes: its output, and its code once translated.
+function liveOf({ stdout, stderr, stdoutCut, info, steps }) {
+  return { stdout, stderr, stdoutCut, steps, code: info?.started ? info.code : null };
+}
+
 export function stop() {
   if (state.running) core.stop();
 }
 
 export const seek = (k) => set({ step: Math.max(0, Math.min(Math.trunc(k) || 0, steps())) });
 
-// Each a move from the position shown, by the run's record.
-const by = (move) => () => {
-  const m = model();
-  if (m?.started) seek(move(m.run.at, steps(), state.step));
-};
+// A command of the stepping model (stepping.js) from the step shown: into, over, out,
+// instruction, continue and their back- forms; "cursor" runs on to the cursor's line's place.
+export function step(command) {
+  const s = model()?.started ? stepping() : null;
+  if (!s || state.running) return;
+  if (command === "cursor") {
+    const line = editor?.cursorLine() ?? state.cursorLine ?? 0;
+    return seek(s.move("continue", state.step, [line]));
+  }
+  seek(s.move(command, state.step, boundBreakpoints()));
+}
+
 export const stepActions = {
   first: () => seek(0),
-  back: () => seek(state.step - 1),
-  step: () => seek(state.step + 1),
-  next: by((at, n, k) => nextStatement(statements(), at, n, k)),
-  over: by((at, n, k) => over(statements(), at, n, k)),
-  out: by((at, n, k) => out(statements(), at, n, k)),
-  toBreak: by((at, n, k) => toStart(at, n, k, breakpointStarts())),
-  toCursor: by((at, n, k) => {
-    const s = statementOnLine(statements(), editor?.cursorLine() ?? state.cursorLine ?? 0);
-    return s ? toStart(at, n, k, new Set([s.from])) : k;
-  }),
+  back: () => step("back-instruction"),
+  step: () => step("instruction"),
+  into: () => step("into"),
+  backInto: () => step("back-into"),
+  over: () => step("over"),
+  backOver: () => step("back-over"),
+  out: () => step("out"),
+  backOut: () => step("back-out"),
+  continue: () => step("continue"),
+  backContinue: () => step("back-continue"),
+  toCursor: () => step("cursor"),
   last: () => seek(steps()),
   seek,
 };
@@ -102,20 +152,20 @@ export const replayActions = {
   seek: seekReplay,
 };
 
-// A breakpoint on or off at line: on the first line of the statement that covers it (of the
-// last run, when it ran this source); a line without a statement gets none. Returns whether
-// the line (or its statement's) holds one now.
+// A breakpoint on or off at line. With a run of this source, a breakpoint goes where it binds
+// (stepping.js), and a line whose binding holds one already takes it off. Returns whether the
+// line it went to holds one now.
 export function toggleBreakpoint(line) {
   let at = Math.trunc(Number(line));
-  const index = model() && !stale() ? statements() : null;
-  if (index && index.list.length) {
-    const s = statementOnLine(index, at);
-    const held = state.breakpoints.find((l) => l === at || (s && statementOnLine(index, l) === s));
-    if (held !== undefined) at = held;
-    else if (!s) return false;
-    else at = s.first;
-  }
-  const lines = state.breakpoints.includes(at) ? state.breakpoints.filter((l) => l !== at) : [...state.breakpoints, at];
+  const s = model()?.started && !sourceStale() ? stepping() : null;
+  let lines = state.breakpoints;
+  if (s) {
+    const b = s.bind(at);
+    if (!b) return false;
+    at = b.line;
+    const held = lines.filter((l) => s.bind(l)?.line === at);
+    lines = held.length ? lines.filter((l) => !held.includes(l)) : [...lines, at];
+  } else lines = lines.includes(at) ? lines.filter((l) => l !== at) : [...lines, at];
   editor?.setBreakpoints(lines);
   set({ breakpoints: editor ? editor.breakpoints() : lines });
   return state.breakpoints.includes(at);

@@ -1,12 +1,15 @@
 // window.pelunk: the core for scripts (run), and what the page shows (view), for a
 // teacher's scripts and the tests; docs/events.md "From a page".
-import { core, toggleBreakpoint } from "./actions.js";
+import { core, step, toggleBreakpoint } from "./actions.js";
 import { parseEvents } from "./model.js";
 import { cellShown } from "./stepper.js";
 import { stackAt, memoryAt, cellText, ADDRESS, STRING } from "./model.js";
-import { model, position, spanOf, lineOf, stale, state, statements } from "./state.js";
-import { statementOnLine } from "./statements.js";
+import { boundBreakpoints, model, position, spanOf, sourceStale, stale, state, stepping } from "./state.js";
+import { BACK_COMMANDS, COMMANDS } from "./stepping.js";
 import { shownText } from "./text.js";
+
+let marked = () => null; // the range marked after a diagnostic (main.js)
+export const useDiagnosticRange = (f) => (marked = f);
 
 function view() {
   const m = model();
@@ -14,15 +17,16 @@ function view() {
   const p = position();
   const started = !!m?.started;
   const here = p.here;
-  const index = started ? statements() : null;
-  const breakpoints = state.breakpoints
-    .map((line) => (index ? (statementOnLine(index, line)?.first ?? line) : line))
-    .sort((a, b) => a - b);
+  const fresh = !sourceStale();
+  const running = state.running;
+  const live = state.live;
   return {
+    running,
     source: state.source,
     input: state.input,
     bits: state.bits,
-    output: r ? shownText(r.stdout) : "",
+    output: running ? shownText(live?.stdout ?? "") : r ? shownText(r.stdout) : "",
+    outputCut: running ? (live?.stdoutCut ?? 0) : (r?.stdoutCut ?? 0),
     status: r && !r.stopped ? r.status : null,
     stopped: !!r?.stopped,
     stale: stale(),
@@ -30,8 +34,8 @@ function view() {
     steps: started ? m.steps : 0,
     at: p.at,
     next: p.next,
-    line: here !== null ? lineOf(here) : null,
-    span: here !== null ? spanOf(here) : null,
+    line: !fresh ? null : here !== null && started ? stepping().lineAt(state.step) : null,
+    span: !fresh ? null : here !== null ? spanOf(here) : m?.diagnostic ? marked() : null,
     stack: started
       ? stackAt(m, state.step).map((c) => ({
           text: cellShown(c, m.names),
@@ -46,7 +50,7 @@ function view() {
           ),
         )
       : {},
-    breakpoints: [...new Set(breakpoints)],
+    breakpoints: boundBreakpoints(),
   };
 }
 
@@ -65,6 +69,13 @@ export function installApi() {
     },
     view,
     toggleBreakpoint,
+    // A command of the stepping model: into, over, out, instruction, continue, their back-
+    // forms; returns view().
+    step(kind) {
+      if (![...COMMANDS, ...BACK_COMMANDS].includes(kind)) throw new Error(`no such step: ${kind}`);
+      step(kind);
+      return view();
+    },
     ready,
   };
 }

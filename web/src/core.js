@@ -2,6 +2,22 @@
 // the worker (and with it a run that never ends) and starts a fresh one.
 import { Record } from "./model.js";
 
+// The output the page keeps of a run: its last characters (bytes), with how many came before.
+// More would hold the page up (2 MB of text takes Chromium a quarter of a second to lay out).
+export const OUTPUT_KEPT = 1 << 18;
+
+// text + more, kept to the last OUTPUT_KEPT characters (cut: how many were dropped before).
+function appendKept(run, name, more, skipped) {
+  let text = run[name] + more;
+  let cut = run[`${name}Cut`] + (skipped ?? 0);
+  if (text.length > OUTPUT_KEPT) {
+    cut += text.length - OUTPUT_KEPT;
+    text = text.slice(-OUTPUT_KEPT);
+  }
+  run[name] = text;
+  run[`${name}Cut`] = cut;
+}
+
 export class Stopped extends Error {
   // record: what the stopped run had sent; stdout, stderr: its output so far.
   constructor(run) {
@@ -26,15 +42,19 @@ export class Core {
       const run = this.pending.get(data.id);
       if (!run) return;
       if (data.part) run.record.add(data.part);
-      if (data.stdout) run.stdout += data.stdout;
-      if (data.stderr) run.stderr += data.stderr;
-      if (!data.done) return;
+      if (run.kept) {
+        appendKept(run, "stdout", data.stdout ?? "", data.stdoutSkipped);
+        appendKept(run, "stderr", data.stderr ?? "", data.stderrSkipped);
+      } else {
+        if (data.stdout) run.stdout += data.stdout;
+        if (data.stderr) run.stderr += data.stderr;
+      }
+      if (!data.done) return run.onPart?.(live(run));
       this.pending.delete(data.id);
       if (data.error) run.reject(new Error(data.error));
       else
         run.resolve({
-          stdout: run.stdout,
-          stderr: run.stderr,
+          ...live(run),
           status: data.status,
           events: data.events,
           model: data.part ? run.record.model() : undefined,
@@ -43,11 +63,24 @@ export class Core {
   }
 
   // {source, input, bits, args, model, encoding}: resolves to {stdout, stderr, status,
-  // events (text) or model}; rejects with Stopped when stopped.
-  run(request) {
+  // events (text) or model}; rejects with Stopped when stopped. With model, only the last
+  // OUTPUT_KEPT characters of stdout and stderr are kept (stdoutCut, stderrCut: those
+  // before), and onPart({stdout, stderr, stdoutCut, stderrCut, info, steps}) hears of each
+  // part as it comes.
+  run(request, onPart = null) {
     const id = ++this.serial;
     return new Promise((resolve, reject) => {
-      this.pending.set(id, { resolve, reject, record: new Record(), stdout: "", stderr: "" });
+      this.pending.set(id, {
+        resolve,
+        reject,
+        onPart,
+        kept: !!request.model,
+        record: new Record(),
+        stdout: "",
+        stderr: "",
+        stdoutCut: 0,
+        stderrCut: 0,
+      });
       this.worker.postMessage({ id, ...request });
     });
   }
@@ -55,10 +88,18 @@ export class Core {
   stop() {
     this.worker.terminate();
     for (const run of this.pending.values())
-      run.reject(
-        new Stopped({ model: run.record.info ? run.record.model() : null, stdout: run.stdout, stderr: run.stderr }),
-      );
+      run.reject(new Stopped({ ...live(run), model: run.record.info ? run.record.model() : null }));
     this.pending.clear();
     this.start();
   }
 }
+
+// What a run has given so far.
+const live = (run) => ({
+  stdout: run.stdout,
+  stderr: run.stderr,
+  stdoutCut: run.stdoutCut,
+  stderrCut: run.stderrCut,
+  info: run.record.info,
+  steps: run.record.steps,
+});

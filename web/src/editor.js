@@ -6,7 +6,16 @@
 import { defaultKeymap, history, historyKeymap } from "@codemirror/commands";
 import { defaultHighlightStyle, syntaxHighlighting } from "@codemirror/language";
 import { EditorState, Prec, RangeSet, StateEffect, StateField } from "@codemirror/state";
-import { Decoration, EditorView, GutterMarker, gutter, keymap, lineNumbers } from "@codemirror/view";
+import {
+  Decoration,
+  EditorView,
+  GutterMarker,
+  ViewPlugin,
+  WidgetType,
+  gutter,
+  keymap,
+  lineNumbers,
+} from "@codemirror/view";
 import { pascal } from "./pascal.js";
 
 const setMarks = StateEffect.define();
@@ -22,20 +31,66 @@ const marksField = StateField.define({
 });
 
 const setBreakpoints = StateEffect.define();
-const breakpointMarker = new (class extends GutterMarker {
+
+// Each line's breakpoint toggle in the gutter, with its state for a screen reader.
+class BreakpointToggle extends GutterMarker {
+  constructor(line, on) {
+    super();
+    this.line = line;
+    this.on = on;
+  }
+  eq(other) {
+    return other.line === this.line && other.on === this.on;
+  }
   toDOM() {
-    const dot = document.createElement("span");
-    dot.className = "bp-dot";
-    dot.textContent = "●";
-    return dot;
+    const toggle = document.createElement("span");
+    toggle.className = this.on ? "bp-toggle bp-dot" : "bp-toggle";
+    toggle.textContent = this.on ? "●" : "";
+    toggle.setAttribute("role", "checkbox");
+    toggle.setAttribute("aria-checked", String(this.on));
+    toggle.setAttribute("aria-label", `Breakpoint, line ${this.line}`);
+    return toggle;
+  }
+}
+
+// The field keeps where the breakpoints are; the gutter shows each line's toggle.
+const breakpointMarker = new BreakpointToggle(0, true);
+const spacer = new (class extends GutterMarker {
+  toDOM() {
+    const e = document.createElement("span");
+    e.className = "bp-toggle";
+    e.textContent = "●";
+    return e;
   }
 })();
 
-const spacerMarker = new (class extends GutterMarker {
-  toDOM() {
-    return document.createTextNode("●");
+// A mark of no width (the place just after the last token, at the end of the file): a box.
+class PlaceWidget extends WidgetType {
+  constructor(cls) {
+    super();
+    this.cls = cls;
   }
-})();
+  eq(other) {
+    return other.cls === this.cls;
+  }
+  toDOM() {
+    const place = document.createElement("span");
+    place.className = `cm-place ${this.cls}`;
+    place.textContent = "\u00a0";
+    return place;
+  }
+}
+
+// The gutters are hidden from screen readers as CodeMirror makes them; the breakpoints'
+// toggles are not (the line numbers stay hidden).
+const gutterReading = ViewPlugin.define((view) => {
+  const show = () => {
+    view.dom.querySelector(".cm-gutters")?.removeAttribute("aria-hidden");
+    view.dom.querySelector(".cm-lineNumbers")?.setAttribute("aria-hidden", "true");
+  };
+  show();
+  return { update: show };
+});
 
 const breakpointField = StateField.define({
   create: () => RangeSet.empty,
@@ -52,10 +107,19 @@ export class Editor {
     this.marksKey = "";
     const breakpointGutter = gutter({
       class: "cm-bp-gutter",
-      markers: (view) => view.state.field(breakpointField),
-      initialSpacer: () => spacerMarker,
+      lineMarker(view, line) {
+        let on = false;
+        view.state.field(breakpointField).between(line.from, line.from, () => {
+          on = true;
+          return false;
+        });
+        return new BreakpointToggle(view.state.doc.lineAt(line.from).number, on);
+      },
+      lineMarkerChange: (u) =>
+        u.docChanged || u.transactions.some((tr) => tr.effects.some((e) => e.is(setBreakpoints))),
+      initialSpacer: () => spacer,
       domEventHandlers: {
-        mousedown(view, line) {
+        click(view, line) {
           onToggleBreakpoint(view.state.doc.lineAt(line.from).number);
           return true;
         },
@@ -77,6 +141,7 @@ export class Editor {
           pageKeys,
           breakpointField,
           breakpointGutter,
+          gutterReading,
           lineNumbers(),
           EditorView.lineWrapping,
           history(),
@@ -139,8 +204,11 @@ export class Editor {
     };
     const addRange = (range, cls) => {
       const [from, to] = range.map((x) => Math.max(0, Math.min(x, doc.length)));
-      const end = to > from ? to : Math.min(from + 1, doc.length); // an empty span: one place
+      // An empty span: the character after it, or at the end of a line or of the text a box.
+      const lineEnd = from >= doc.length || doc.sliceString(from, from + 1) === "\n";
+      const end = to > from ? to : lineEnd ? from : from + 1;
       if (end > from) ranges.push(Decoration.mark({ class: cls }).range(from, end));
+      else ranges.push(Decoration.widget({ widget: new PlaceWidget(cls), side: 1 }).range(from));
     };
     const add = (mark, cls) => {
       if (Array.isArray(mark)) addRange(mark, cls);

@@ -1,5 +1,6 @@
 // The share link: source, input, width, step limit, and where the stepping or replay stands,
-// in the address's #fragment; opening one runs it.
+// in the address's #fragment; opening one runs it, unless it has no step limit (a program
+// that never ends would run again on every reload): then the page shows it and waits.
 import { run } from "./actions.js";
 import { DEFAULT_MAX_STEPS, set, state } from "./state.js";
 
@@ -38,7 +39,9 @@ export function restoreLink() {
   const maxSteps = count(p.get("max-steps")) ?? DEFAULT_MAX_STEPS;
   set({ source: p.get("src"), input: p.get("in") ?? "", bits: p.get("bits") === "16" ? 16 : 32, maxSteps });
   set({ result: null, step: 0, replay: 0 });
-  run(restore);
+  if (maxSteps === 0)
+    set({ notice: 'Opened with "no limit": the program has not been run. Press Run (Ctrl+Enter) to run it.' });
+  else run(restore);
   return true;
 }
 

@@ -3,6 +3,17 @@
 // where it is jumped from. A row is linked to the source line it was translated from:
 // choosing a row (click, arrow keys) marks that line, a source line marks its rows.
 const JUMPS = new Set(["IFJ", "JU"]);
+const PLACEHOLDER =
+  "Run the program, and the code it is translated to appears here: one instruction a row, each linked to its source line, with its jumps drawn as arrows.";
+// What a screen reader hears of a marked row.
+const SAID = { executed: "just executed", next: "next", linked: "on the cursor's line", dimmed: "not emitted yet" };
+
+function el(tag, cls, text) {
+  const e = document.createElement(tag);
+  e.className = cls;
+  e.textContent = text;
+  return e;
+}
 const LANE = 9;
 
 export class Listing {
@@ -14,7 +25,8 @@ export class Listing {
     this.rows = [];
     this.marked = [];
     parent.tabIndex = 0;
-    parent.setAttribute("aria-label", "Listing");
+    parent.setAttribute("role", "listbox");
+    parent.setAttribute("aria-label", "Listing: the code, one instruction a row");
     parent.addEventListener("keydown", (e) => {
       if (!this.code || !this.code.length) return;
       const now = this.chosen ?? -1;
@@ -32,6 +44,11 @@ export class Listing {
     this.parent.replaceChildren();
     this.rows = [];
     this.marked = [];
+    this.active = null;
+    if (!code.length) {
+      this.parent.append(el("p", "placeholder", PLACEHOLDER));
+      return;
+    }
     const table = document.createElement("div");
     table.className = "listing-rows";
     const sources = new Map(); // target -> the jumps to it
@@ -45,6 +62,9 @@ export class Listing {
       const row = document.createElement("div");
       row.className = "row";
       row.dataset.at = c.at;
+      row.id = `listing-row-${c.at}`;
+      row.setAttribute("role", "option");
+      row.setAttribute("aria-selected", "false");
       const at = document.createElement("span");
       at.className = "at";
       at.textContent = String(c.at).padStart(3) + ":";
@@ -57,11 +77,14 @@ export class Listing {
       if (JUMPS.has(c.op)) notes.push(`→ ${c.arg}`);
       if (sources.has(c.at)) notes.push(`◀ from ${sources.get(c.at).join(", ")}`);
       note.textContent = notes.join("  ");
+      if (notes.length) note.title = notes.join("  ");
       const line = document.createElement("span");
       line.className = "line";
       const lineNumber = c.span?.line ?? c.line;
       line.textContent = lineNumber ? `line ${lineNumber}` : "";
       row.append(at, text, note, line);
+      row.dataset.label = [`${c.at}: ${c.text}`, ...notes, line.textContent].filter(Boolean).join(", ");
+      row.setAttribute("aria-label", row.dataset.label);
       row.addEventListener("click", () => this.onChoose(c.at));
       table.append(row);
       this.rows.push(row);
@@ -111,12 +134,16 @@ export class Listing {
   // are not emitted yet (the replay)}
   render(code, marks) {
     if (code !== this.code) this.build(code ?? []);
-    for (const [row, cls] of this.marked) row.classList.remove(cls);
+    for (const [row, cls] of this.marked) {
+      row.classList.remove(cls);
+      row.setAttribute("aria-label", row.dataset.label);
+    }
     this.marked = [];
     const mark = (at, cls) => {
       const row = this.rows[at];
       if (!row) return;
       row.classList.add(cls);
+      if (SAID[cls]) row.setAttribute("aria-label", `${row.getAttribute("aria-label")}, ${SAID[cls]}`);
       this.marked.push([row, cls]);
     };
     for (const at of marks.linked ?? []) mark(at, "linked");
@@ -124,15 +151,31 @@ export class Listing {
     if (marks.chosen !== null && marks.chosen !== undefined) mark(marks.chosen, "chosen");
     if (marks.emitted !== undefined) for (let at = marks.emitted; at < this.rows.length; at++) mark(at, "dimmed");
     for (const cls of ["executed", "next"]) if (marks[cls] !== undefined) mark(marks[cls], cls);
+    // The row chosen, else the next one to run, is the listbox's active option.
+    const active = this.rows[marks.chosen ?? marks.next ?? marks.executed ?? -1];
+    this.active?.setAttribute("aria-selected", "false");
+    this.active = active;
+    if (active) {
+      active.setAttribute("aria-selected", "true");
+      this.parent.setAttribute("aria-activedescendant", active.id);
+    } else this.parent.removeAttribute("aria-activedescendant");
+    this.parent.classList.toggle("stale", !!marks.stale);
+    const placeholder = this.parent.querySelector(".placeholder");
+    if (placeholder) placeholder.textContent = marks.running ? "Translating and running…" : PLACEHOLDER;
     const shown = this.rows[marks.next ?? marks.executed ?? marks.chosen ?? -1];
     if (shown) scrollNearest(this.parent, shown);
   }
 }
 
-// Scrolls box just enough that el is inside it (not the page).
+// Scrolls box just enough that el is inside it (not the page), wherever el sits in it: its
+// place is measured on the screen, so a box's title or padding above it is counted. A row
+// taller than the box shows its top.
 export function scrollNearest(box, el) {
-  const top = el.offsetTop;
-  const bottom = top + el.offsetHeight;
-  if (top < box.scrollTop) box.scrollTop = top;
-  else if (bottom > box.scrollTop + box.clientHeight) box.scrollTop = bottom - box.clientHeight;
+  const b = box.getBoundingClientRect();
+  const r = el.getBoundingClientRect();
+  const top = r.top - b.top - box.clientTop; // from the top of the box's visible area
+  const bottom = top + r.height;
+  const height = box.clientHeight;
+  if (top < 0) box.scrollTop += top;
+  else if (bottom > height) box.scrollTop += Math.min(bottom - height, top);
 }

@@ -4,19 +4,35 @@
 // keys.js, the share link in link.js, window.pelunk in api.js.
 import examples from "examples";
 import { replayActions, run, stepActions, stop, toggleBreakpoint, useEditor } from "./actions.js";
-import { installApi } from "./api.js";
+import { installApi, useDiagnosticRange } from "./api.js";
 import { Editor } from "./editor.js";
 import { installKeys } from "./keys.js";
 import { restoreLink, saveLink, shareLink } from "./link.js";
 import { Listing } from "./listing.js";
 import { Replay } from "./replay.js";
 import { Stepper } from "./stepper.js";
-import { DEFAULT_MAX_STEPS, charRange, lineOf, model, onSet, position, set, spanOf, stale, state } from "./state.js";
+import {
+  DEFAULT_MAX_STEPS,
+  charRange,
+  lineOf,
+  model,
+  onSet,
+  position,
+  set,
+  sourceStale,
+  spanOf,
+  stale,
+  state,
+} from "./state.js";
 import { el } from "./panes.js";
 import { shownText } from "./text.js";
 
 const $ = (id) => document.getElementById(id);
-$("no-start")?.remove(); // the page has started: the message for a page that cannot is not needed
+$("no-start")?.remove();
+
+// The last characters of a run's output shown while it goes; what the output box holds.
+const LIVE_SHOWN = 65536;
+const shown = { out: null }; // the page has started: the message for a page that cannot is not needed
 
 // ---- the panes ----
 
@@ -34,12 +50,13 @@ const stepper = new Stepper($("stepper"), stepActions);
 const replay = new Replay($("replay"), replayActions);
 
 // Where a diagnostic is: the failing instruction's span (run), the span of the token it
-// stopped at (translation), else the line it names or that of the last token read.
+// stopped at (translation), else the line it names or that of the last token read. At the
+// end of the file, the place just after the last token; in a source of no token, all of it.
 function diagnosticMark(m) {
   const d = m.diagnostic;
   if (!d) return null;
   if (d.phase === "run" && d.at !== undefined) return spanOf(d.at) ?? lineOf(d.at);
-  if (d.pos !== undefined) return charRange(d.pos, d.end);
+  if (d.pos !== undefined) return charRange(...atEnd(m, d.pos, d.end));
   const named = /\(radek (\d+)\)$/.exec(d.message);
   if (named) return Number(named[1]);
   if (d.phase === "run") return null;
@@ -47,16 +64,37 @@ function diagnosticMark(m) {
   return tokens.length ? charRange(tokens.at(-1).pos, tokens.at(-1).end) : null;
 }
 
+// A diagnostic's bytes [pos, end), moved from the end of the file to just after the last
+// token before it (or all of a source of no token).
+function atEnd(m, pos, end) {
+  const tokens = m.translation.filter((e) => e.ev === "token");
+  const last = tokens.at(-1);
+  if (pos !== end || last?.kind !== "eof" || last.pos !== pos) return [pos, end];
+  const before = tokens.findLast((t) => t.kind !== "eof");
+  return before ? [before.end, before.end] : [0, pos];
+}
+
+// The range a diagnostic marks in the source, for view().span.
+useDiagnosticRange(() => {
+  const mark = model() ? diagnosticMark(model()) : null;
+  return Array.isArray(mark) ? mark : null;
+});
+
 // The diagnostic as printed, then where the translator stood (its source line, a caret
 // under the token's span or the failing instruction's) and the sentence that explains it.
-function showDiagnostic(d) {
+function showDiagnostic(m) {
+  const d = m?.diagnostic;
   const box = $("diagnostic");
   if (!d) return box.replaceChildren();
   const parts = [el("div", "message", shownText(d.message))];
   const range =
-    d.phase === "run" && d.at !== undefined ? spanOf(d.at) : d.pos !== undefined ? charRange(d.pos, d.end) : null;
-  if (range) {
-    const source = state.result.source;
+    d.phase === "run" && d.at !== undefined
+      ? spanOf(d.at)
+      : d.pos !== undefined
+        ? charRange(...atEnd(m, d.pos, d.end))
+        : null;
+  const source = state.result.source;
+  if (range && source.trim() !== "") {
     const start = source.lastIndexOf("\n", range[0] - 1) + 1;
     let stop = source.indexOf("\n", range[0]);
     if (stop < 0) stop = source.length;
@@ -70,7 +108,7 @@ function showDiagnostic(d) {
 const STATUS = { 0: "success", 1: "a diagnostic", 2: "a usage error", 3: "the step limit" };
 
 function statusText(r) {
-  if (state.running) return "Running…";
+  if (state.running) return `Running… ${state.live?.steps ? `${state.live.steps} steps recorded so far` : ""}`.trim();
   if (state.error) return state.error;
   if (!r) return "";
   const steps = r.model?.started ? r.model.steps : 0;
@@ -107,16 +145,24 @@ function render() {
   $("stepper").hidden = state.tab !== "run";
   $("replay").hidden = state.tab !== "translate";
 
-  // The result of the run: its bytes shown as a terminal on UTF-8 shows them.
-  $("stdout").textContent = r ? shownText(r.stdout) : "";
-  $("stderr").textContent = r ? shownText(r.stderr) : "";
-  $("stderr").hidden = !r || r.stderr === "";
+  // The output: as it comes while the run goes (its last part), then the run's (its last
+  // OUTPUT_KEPT bytes), shown as a terminal on UTF-8 shows them.
+  const live = state.running ? state.live : null;
+  const out = live ? live.stdout.slice(-LIVE_SHOWN) : (r?.stdout ?? "");
+  const cut = live ? live.stdoutCut + live.stdout.length - out.length : (r?.stdoutCut ?? 0);
+  if (shown.out !== out) $("stdout").textContent = shownText((shown.out = out));
+  $("output-cut").textContent = cut
+    ? `${cut.toLocaleString("en")} bytes of output came before and are not shown: the output is cut to its last ${Math.round(out.length / 1024)} KB.`
+    : "";
+  $("output-cut").hidden = !cut;
+  $("stderr").textContent = live ? shownText(live.stderr) : r ? shownText(r.stderr) : "";
+  $("stderr").hidden = $("stderr").textContent === "";
   $("status").textContent = statusText(r);
   $("status").dataset.status = state.running || state.error || !r || r.stopped ? "" : String(r.status);
   $("status").dataset.stopped = String(!!r?.stopped);
   $("output-box").classList.toggle("stale", stale());
   const diagnostic = m?.diagnostic ?? null;
-  showDiagnostic(diagnostic);
+  showDiagnostic(m);
   $("diagnostic").hidden = !diagnostic;
   const notes = [];
   if (m?.limit) notes.push(`The record stops after ${m.limit.steps} steps: stepping covers those only.`);
@@ -125,14 +171,17 @@ function render() {
       `The run reached the step limit of ${r.maxSteps ?? state.maxSteps} steps and was ended there; the output is what it wrote until then. ` +
         `For a longer run, raise "Step limit" above, or tick "no limit", and run again.`,
     );
+  if (state.notice) notes.push(state.notice);
   $("limit").textContent = notes.join(" ");
   $("limit").hidden = notes.length === 0;
 
   // The marks each pane shows of the others.
-  const code = m?.code ?? [];
-  const marks = { diagnostic: m ? diagnosticMark(m) : null, linked: [] };
-  const listMarks = { linked: [], chosen: state.chosen };
-  if (m && state.tab === "run") {
+  // The marks of a run are of its source: none once the source has changed.
+  const code = m?.code ?? live?.code ?? [];
+  const fresh = !sourceStale();
+  const marks = { diagnostic: m && fresh ? diagnosticMark(m) : null, linked: [] };
+  const listMarks = { linked: [], chosen: state.chosen, stale: !fresh, running: state.running };
+  if (m && fresh && state.tab === "run") {
     const p = position();
     if (p.at !== null) {
       marks.executed = spanOf(p.at) ?? lineOf(p.at);
@@ -144,7 +193,7 @@ function render() {
     }
     marks.scroll = marks.next ?? marks.executed;
   }
-  if (m && state.tab === "translate") {
+  if (m && fresh && state.tab === "translate") {
     const list = m.translation;
     listMarks.emitted = list.slice(0, state.replay).reduce((n, e) => (e.ev === "emit" ? Math.max(n, e.at + 1) : n), 0);
     for (let i = Math.min(state.replay, list.length) - 1; i >= 0; i--) {
@@ -155,12 +204,16 @@ function render() {
       }
     }
   }
-  if (state.chosen !== null && code[state.chosen]) {
+  if (fresh && state.chosen !== null && code[state.chosen]) {
     marks.linked = [lineOf(state.chosen)];
     marks.scroll = lineOf(state.chosen);
   }
-  if (state.cursorLine !== null)
+  if (fresh && state.cursorLine !== null)
     listMarks.linked = code.filter((c) => c && lineOf(c.at) === state.cursorLine).map((c) => c.at);
+  $("listing-note").textContent = fresh
+    ? ""
+    : "The source has changed since this run: this is the code of the source as it was run, and its marks are hidden in the source. Run again for the new code.";
+  $("listing-note").hidden = fresh;
   editor.render(state.source, marks);
   listing.render(code, listMarks);
   if (state.tab === "run") stepper.render(state);

@@ -6,6 +6,7 @@
 // A translation that stopped on an error ends the replay there, rules and code as they were.
 import { scrollNearest } from "./listing.js";
 import { box, controls, el, slider } from "./panes.js";
+import { shownText } from "./text.js";
 
 // What the first r translation events had done.
 function replayAt(events, r) {
@@ -57,7 +58,7 @@ function describe(e) {
   if (!e) return "Before the first token";
   switch (e.ev) {
     case "token":
-      return `token ${e.kind} ${e.kind === "eof" ? "(end of file)" : `'${e.text}'`}  line ${e.line}`;
+      return `token ${e.kind} ${e.kind === "eof" ? "(end of file)" : quoted(shownText(e.text))}  line ${e.line}`;
     case "enter":
       return `enter ${e.rule}`;
     case "leave":
@@ -67,32 +68,37 @@ function describe(e) {
     case "patch":
       return `back-patch ${e.at}: ${e.text}`;
     case "declare":
-      return `declare ${e.name} at address ${e.adr}`;
+      return `declare ${shownText(e.name)} at address ${e.adr}`;
     case "type":
-      return `type of ${e.name}: ${e.type}`;
+      return `type of ${shownText(e.name ?? "")}: ${e.type}`;
     case "diagnostic":
-      return `translation stopped: ${e.message}`;
+      return `translation stopped: ${shownText(e.message)}`;
     default:
       return e.ev;
   }
 }
+
+// A token's text in quotes, unless it is a string's, which has its own.
+const quoted = (text) => (text.startsWith("'") ? text : `'${text}'`);
 
 export class Replay {
   constructor(parent, actions) {
     parent.replaceChildren();
     const { bar, buttons } = controls(
       [
-        ["first", "|◀", "Shift+J", "Back to the first event"],
-        ["back", "◀ Event", "J", "The event before"],
+        ["first", "|◀ First", "Shift+J", "Back to the first event"],
+        ["back", "◀ Back", "J", "The event before"],
         ["next", "Event ▶", "K", "The next event"],
         ["token", "Token ▶▶", "T", "To the next token"],
-        ["last", "▶|", "Shift+K", "To the last event"],
+        ["last", "Last ▶|", "Shift+K", "To the last event"],
       ],
       actions,
     );
     this.buttons = buttons;
     this.slider = slider("Translation event", actions);
     this.where = el("div", "where");
+    this.where.setAttribute("role", "status");
+    this.where.setAttribute("aria-live", "polite");
     const rules = box("Rules being parsed", "box", "ol", "rules");
     const code = box("Code store", "box code-box", "div", "code-store");
     const pending = box("Jumps waiting for their target", "box", "ul", "waiting");
@@ -115,7 +121,7 @@ export class Replay {
     const now = replayAt(events, r);
     const stopped = now.last?.ev === "diagnostic";
     this.where.textContent = `Event ${r} of ${events.length}: ${describe(now.last)}`;
-    this.where.classList.toggle("stopped", stopped);
+    this.where.classList.toggle("stopped", !!stopped);
 
     const grammar = state.result?.model?.grammar ?? {};
     this.rules.replaceChildren(
@@ -127,6 +133,8 @@ export class Replay {
         return li;
       }),
     );
+    // The innermost rule (the one that failed, at an error) in view.
+    if (this.rules.lastElementChild) scrollNearest(this.rules.parentElement, this.rules.lastElementChild);
     const rows = now.code.map((c) => {
       const row = el("div", "row" + (c.pending ? " pending" : ""));
       row.dataset.at = c.at;

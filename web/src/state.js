@@ -2,7 +2,7 @@
 // draws the page again (main.js gives the drawing).
 import examples from "examples";
 import { byteOffsets } from "./text.js";
-import { statementOnLine, statementsOf } from "./statements.js";
+import { Stepping } from "./stepping.js";
 
 export const DEFAULT_MAX_STEPS = 10000000;
 
@@ -12,7 +12,9 @@ export const state = {
   bits: 32,
   maxSteps: DEFAULT_MAX_STEPS, // the core's --max-steps; 0: no limit (the box "no limit")
   running: false,
+  live: null, // the run going on: {stdout, stderr, cut, code, steps}, as it arrives
   error: null, // the worker's failure
+  notice: null, // why the page waits (a link with no step limit is not run on opening)
   result: null, // the last run: {source, input, bits, stdout, stderr, status, model, stopped}
   tab: "run",
   pane: "source", // the pane shown on a phone's width: source, listing or watch
@@ -40,6 +42,9 @@ export const stale = () =>
   !!state.result &&
   (state.result.source !== state.source || state.result.input !== state.input || state.result.bits !== state.bits);
 
+// Whether the source has changed since the run shown (its marks and lines are the run's).
+export const sourceStale = () => !!state.result && state.result.source !== state.source;
+
 // The character range in the run's source of instruction i's span, or null.
 export function spanOf(i) {
   const span = model()?.code[i]?.span;
@@ -54,8 +59,13 @@ export function charRange(pos, end) {
 }
 export const lineOf = (i) => model()?.code[i]?.span?.line ?? model()?.code[i]?.line ?? null;
 
-// The statements of the last run, its source's lines.
-export const statements = () => (model() ? statementsOf(model(), state.result.source) : null);
+// The stepping model of the last run (stepping.js).
+export function stepping() {
+  const r = state.result;
+  if (!r?.model) return null;
+  r.stepping ??= new Stepping(r.model);
+  return r.stepping;
+}
 
 // Where the run stands at the step shown: the instruction just executed (at) and the next
 // one (next; none at the end), and the place the page shows: the next instruction's, else
@@ -70,14 +80,9 @@ export function position() {
   return { k, n, at, next, here: next ?? at };
 }
 
-// The breakpoints as statements of the last run: their first instructions.
-export function breakpointStarts() {
-  const index = statements();
-  const starts = new Set();
-  if (!index) return starts;
-  for (const line of state.breakpoints) {
-    const s = statementOnLine(index, line);
-    if (s) starts.add(s.from);
-  }
-  return starts;
+// The lines where the breakpoints bind in the last run (as they are when the source has
+// changed since).
+export function boundBreakpoints() {
+  const s = !sourceStale() && model()?.started ? stepping() : null;
+  return s ? s.bound(state.breakpoints) : [...state.breakpoints].sort((a, b) => a - b);
 }

@@ -14,21 +14,35 @@ export class Stepper {
   constructor(parent, actions) {
     this.parent = parent;
     parent.replaceChildren();
-    const { bar, buttons } = controls(
+    const forward = controls(
       [
-        ["first", "|◀", "Home", "Back to the start"],
-        ["back", "◀ Back", "A", "Step back"],
-        ["step", "Step ▶", "S", "Step"],
-        ["next", "Next ⤵", "N", "To the next statement"],
-        ["over", "Over ⤼", "O", "Run the statement to its end"],
-        ["out", "Out ⤴", "U", "To the end of the enclosing block or loop body"],
-        ["toBreak", "To ● ▶", "C", "Run to a breakpoint"],
-        ["toCursor", "To cursor", "R", "Run to the statement on the cursor's line"],
-        ["last", "▶|", "End", "To the end"],
+        ["first", "|◀ Start", "Home", "Back to the start"],
+        ["back", "◀ Back", "A", "One instruction back"],
+        ["step", "Step ▶", "S", "One instruction"],
+        ["into", "Into ⤵", "N F11", "Step into: the next statement, in loops and branches too"],
+        ["over", "Over ⤼", "O F10", "Step over: the next statement here or outside, a whole for or if run"],
+        ["out", "Out ⤴", "U Shift+F11", "Step out: to the first statement after the loop this is in"],
+        ["continue", "Continue ●▶", "C F5", "Continue: to the next breakpoint"],
+        ["toCursor", "To cursor", "R", "Run on to the statement of the cursor's line"],
+        ["last", "End ▶|", "End", "To the end"],
       ],
       actions,
     );
-    this.buttons = buttons;
+    const back = controls(
+      [
+        ["backInto", "⤴ Back into", "Shift+N", "The statement before, in loops and branches too"],
+        ["backOver", "⤺ Back over", "Shift+O Shift+F10", "The statement before here or outside"],
+        ["backOut", "⤵ Back out", "Shift+U", "Back to the entry of the loop this is in"],
+        ["backContinue", "◀● Back continue", "Shift+C Shift+F5", "Back to the breakpoint before"],
+      ],
+      actions,
+      "controls back-controls",
+    );
+    const bar = el("div", "control-bars");
+    bar.setAttribute("role", "group");
+    bar.setAttribute("aria-label", "Stepping");
+    bar.append(forward.bar, back.bar);
+    this.buttons = { ...forward.buttons, ...back.buttons };
     this.slider = slider("Step", actions);
     this.where = el("div", "where");
     this.where.setAttribute("role", "status");
@@ -54,13 +68,16 @@ export class Stepper {
     this.slider.max = n;
     this.slider.value = state.step;
     this.slider.setAttribute("aria-valuetext", `step ${state.step} of ${n}`);
-    for (const b of Object.values(this.buttons)) b.disabled = n === 0;
-    if (!m || !m.started) {
-      this.where.textContent = m
-        ? "The program did not run: its translation stopped."
-        : state.result?.stopped
-          ? "Stopped before the run began."
-          : "Run the program to step through it.";
+    for (const b of Object.values(this.buttons)) b.disabled = n === 0 || state.running;
+    if (!m || !m.started || state.running) {
+      this.where.textContent = state.running
+        ? "Running… its steps can be stepped through once the run has ended (or is stopped)."
+        : m
+          ? "The program did not run: its translation stopped."
+          : state.result?.stopped
+            ? "Stopped before the run began."
+            : "Run the program to step through it.";
+      this.where.classList.remove("stopped", "no-number");
       this.capped.textContent = "";
       this.stack.replaceChildren();
       this.memory.replaceChildren();
@@ -85,13 +102,14 @@ export class Stepper {
     if (next !== null) parts.push(`Next ${instruction(next)}.`);
     if (read && !read.matched) parts.push("The read found no number: the variable keeps its value.");
     this.where.textContent = parts.join(" ");
-    this.where.classList.toggle("stopped", failed);
+    this.where.classList.toggle("stopped", !!failed);
     this.where.classList.toggle("no-number", !!read && !read.matched);
-    this.capped.textContent = m.limit
-      ? `The record stops after ${m.limit.steps} steps; the run went on unrecorded.`
-      : state.result.stopped
-        ? `Stopped by hand after ${n} recorded steps.`
-        : "";
+    const notes = [];
+    if (state.result.source !== state.source)
+      notes.push("The source has changed since this run: the lines named are those of the source as it was run.");
+    if (m.limit) notes.push(`The record stops after ${m.limit.steps} steps; the run went on unrecorded.`);
+    else if (state.result.stopped) notes.push(`Stopped by hand after ${n} recorded steps.`);
+    this.capped.textContent = notes.join(" ");
 
     const stack = stackAt(m, k);
     const cells = stack.map((cell, i) => {

@@ -148,7 +148,11 @@ export class Stepping {
     if (this.bindings.has(line)) return this.bindings.get(line);
     let first = null;
     for (const p of this.places)
-      if (p.kind !== "pass" && p.line >= line && (!first || p.line < first.line || (p.line === first.line && p.stmt < first.stmt)))
+      if (
+        p.kind !== "pass" &&
+        p.line >= line &&
+        (!first || p.line < first.line || (p.line === first.line && p.stmt < first.stmt))
+      )
         first = p;
     let binding = null;
     if (first) {

@@ -36,44 +36,62 @@ function bytesOf(text, encoding) {
   return bytes;
 }
 
+// Bytes written, as they come; with a cap, only about the last cap of them are kept (a
+// program may write gigabytes), and what was dropped is counted.
 class Bytes {
-  constructor() {
+  constructor(cap = Infinity) {
+    this.cap = cap;
     this.data = new Uint8Array(4096);
     this.length = 0;
-    this.sent = 0;
+    this.dropped = 0; // bytes before data[0]
+    this.sent = 0; // bytes handed on, counted from the first
   }
   push(b) {
     if (this.length === this.data.length) {
-      const more = new Uint8Array(this.data.length * 2);
-      more.set(this.data);
-      this.data = more;
+      if (this.length >= 2 * this.cap) {
+        const drop = this.length - this.cap;
+        this.data.copyWithin(0, drop, this.length);
+        this.length -= drop;
+        this.dropped += drop;
+      } else {
+        const more = new Uint8Array(this.data.length * 2);
+        more.set(this.data);
+        this.data = more;
+      }
     }
     this.data[this.length++] = b & 255;
   }
-  // The bytes as characters (Latin-1), from the given one.
+  get total() {
+    return this.dropped + this.length;
+  }
+  // The bytes kept as characters (Latin-1), from the given one.
   text(from = 0) {
     let s = "";
     for (let i = from; i < this.length; i += 8192)
       s += String.fromCharCode.apply(null, this.data.subarray(i, Math.min(i + 8192, this.length)));
     return s;
   }
+  // What was not handed on yet: {text, skipped: the bytes dropped before it was}.
   unsent() {
-    const s = this.text(this.sent);
-    this.sent = this.length;
-    return s;
+    const from = Math.max(this.sent - this.dropped, 0);
+    const skipped = Math.max(this.dropped - this.sent, 0);
+    this.sent = this.total;
+    return { text: this.text(from), skipped };
   }
 }
 
 const SOURCE = "prog.pas";
 const EVENTS = "/events.jsonl";
 const PART_EVERY_MS = 200;
+// The output the page keeps of a run (scripts' runs keep all of it): the last bytes.
+const OUTPUT_KEPT = 1 << 18;
 
 // One run: the program's stdout and stderr (as Latin-1 text), its exit status, and its
 // events: their text (model false), or sent as parts to the page (model true).
 async function run({ id, source, input, bits, args = [], model, encoding = "latin1" }) {
   const [factory, wasm] = await core(bits);
-  const stdout = new Bytes();
-  const stderr = new Bytes();
+  const stdout = new Bytes(model ? OUTPUT_KEPT : Infinity);
+  const stderr = new Bytes(model ? OUTPUT_KEPT : Infinity);
   const given = bytesOf(input ?? "", encoding);
   const reader = model ? new Reader() : null;
   const decoder = new TextDecoder();
@@ -83,7 +101,17 @@ async function run({ id, source, input, bits, args = [], model, encoding = "lati
   let last = performance.now();
   const send = (done) => {
     const part = reader.take();
-    const message = { id, part, stdout: stdout.unsent(), stderr: stderr.unsent(), done };
+    const out = stdout.unsent();
+    const err = stderr.unsent();
+    const message = {
+      id,
+      part,
+      stdout: out.text,
+      stdoutSkipped: out.skipped,
+      stderr: err.text,
+      stderrSkipped: err.skipped,
+      done,
+    };
     self.postMessage(done ? { ...message, status } : message, transferables(part));
     last = performance.now();
   };
@@ -101,7 +129,7 @@ async function run({ id, source, input, bits, args = [], model, encoding = "lati
     stdout: (b) => {
       if (b === null) return;
       stdout.push(b);
-      if (b === 10) sometimes();
+      if (b === 10 || (stdout.length & 0xffff) === 0) sometimes();
     },
     stderr: (b) => b !== null && stderr.push(b),
     preRun: [

@@ -63,6 +63,7 @@ async function open(hash = "", query = "") {
   const page = await browser.context.newPage();
   page.errors = [];
   page.on("pageerror", (e) => page.errors.push(e.message));
+  page.on("console", (m) => m.type() === "error" && page.errors.push(`console: ${m.text()}`));
   await page.goto(site.url + query + hash);
   await page.waitForFunction(() => window.pelunk !== undefined);
   await page.evaluate(() => window.pelunk.ready);
@@ -226,7 +227,8 @@ describe("the page", () => {
     assert.equal(early.out, "");
 
     // Over a statement: from the start, each press runs one statement of the program's
-    // block to its end, the for loop whole: the last step within each one's code.
+    // block whole, the for loop too: it stops after the last step within each one's code,
+    // where the next begins; after the last statement, at the end.
     const topLevel = [];
     let depth = 0;
     let emitted = 0;
@@ -243,7 +245,7 @@ describe("the page", () => {
       await page.keyboard.press("o");
       stops.push(Number(/^Step (\d+)/.exec(await page.textContent("#stepper .where"))[1]));
     }
-    assert.deepEqual(stops, topLevel.map(lastIn));
+    assert.deepEqual(stops, [...topLevel.slice(0, -1).map(lastIn), steps.length]);
     assert.deepEqual(page.errors, []);
   });
 
@@ -367,7 +369,7 @@ describe("the page", () => {
     await page.check("#no-limit");
     await page.click("#run");
     await page.waitForTimeout(300);
-    assert.equal(await page.textContent("#status"), "Running…");
+    assert.match(await page.textContent("#status"), /^Running…/);
     await page.keyboard.press("Escape");
     await finished(page);
     assert.match(await page.textContent("#status"), /^Stopped/);
@@ -458,7 +460,7 @@ describe("the page", () => {
         assert.deepEqual((await view(page)).breakpoints, [9]);
         await page.click("#run");
         await finished(page);
-        const v = await press(page, "toBreak");
+        const v = await view(page); // Run stands at the first breakpoint hit
         assert.deepEqual([v.line, v.memory.s], [9, "3"]);
       },
     },
@@ -484,55 +486,80 @@ describe("the page", () => {
       async check(page) {
         await page.evaluate(() => window.pelunk.toggleBreakpoint(7));
         const passes = [];
-        for (let i = 0; i < 4; i++) passes.push(await press(page, "toBreak"));
+        for (let i = 0; i < 4; i++) passes.push(await press(page, "continue"));
         assert.deepEqual(lines(...passes), [7, 7, 7, 7]);
         assert.deepEqual(
           passes.map((v) => v.memory.j),
           ["1", "2", "1", "2"],
         );
-        const end = await press(page, "toBreak");
+        const end = await press(page, "continue");
         assert.deepEqual([end.next, end.step], [null, end.steps]);
       },
     },
     {
-      name: "Next goes to the next statement at this depth or shallower: the next pass, then on",
+      name: "the stepping model through window.pelunk.step: into, over, out and back, as the buttons and keys do",
       src: NESTED,
       async check(page) {
-        await page.evaluate(() => window.pelunk.toggleBreakpoint(7));
-        const start = await press(page, "toBreak");
-        const seen = [];
-        for (let i = 0; i < 4; i++) seen.push(await press(page, "next"));
-        assert.deepEqual(lines(start, ...seen), [7, 7, 8, 9, 6]);
-        assert.deepEqual(
-          seen.map((v) => v.memory.s),
-          ["1", "3", "30", "30"],
-        );
-      },
-    },
-    {
-      name: "Over runs the statement whole, its loops too",
-      src: NESTED,
-      async check(page) {
-        await page.evaluate(() => window.pelunk.toggleBreakpoint(6));
-        assert.equal((await press(page, "toBreak")).line, 6);
-        const v = await press(page, "over");
-        assert.deepEqual([v.line, v.memory.s], [8, "3"]);
+        const step = (kind, times = 1) =>
+          page.evaluate(
+            ([kind, times]) => {
+              const seen = [];
+              for (let i = 0; i < times; i++) seen.push(window.pelunk.step(kind));
+              return seen;
+            },
+            [kind, times],
+          );
+        const into = await step("into", 18);
+        assert.deepEqual(lines(...into), [4, 6, 7, 6, 7, 6, 8, 9, 4, 6, 7, 6, 7, 6, 8, 9, 4, 11]);
+        assert.deepEqual(lines(...(await step("back-into", 3))), [4, 9, 8]);
         await press(page, "first");
-        await press(page, "over"); // s := 0
-        const whole = await press(page, "over"); // the outer loop
+        assert.deepEqual(lines(...(await step("over", 2))), [4, 11]);
+        assert.deepEqual(lines(...(await step("back-over", 2))), [4, 3]);
+        // Over on the inner for runs it whole; Out from its body goes to the statement after it,
+        // from the outer body to the end.
+        await page.evaluate(() => window.pelunk.toggleBreakpoint(6));
+        assert.equal((await press(page, "continue")).line, 6);
+        const over = await press(page, "over");
+        assert.deepEqual([over.line, over.memory.s], [8, "3"]);
+        const out = await press(page, "out");
+        assert.deepEqual([out.line, out.memory.s, out.next], [11, "330", null]);
         assert.equal(await page.textContent("#stepper .output-so-far"), "30\n330\n");
-        assert.equal(whole.memory.s, "330");
+        await press(page, "first");
+        await press(page, "continue");
+        assert.deepEqual(lines(...(await step("into"))), [7]);
+        assert.deepEqual(lines(...(await step("out"))), [8]); // out of the inner loop
+        assert.deepEqual(lines(...(await step("back-out"))), [4]); // back to the outer loop's entry
+        // The keys: F11 into, F10 over, Shift+F11 out, F5 continue, from the source too.
+        await press(page, "first");
+        await page.click("#editor .cm-content");
+        const keys = [];
+        for (const key of ["F11", "F11", "F10", "Shift+F11", "Alt+U", "F5"]) {
+          await page.keyboard.press(key);
+          keys.push(await view(page));
+        }
+        assert.deepEqual(lines(...keys), [4, 6, 8, 11, 11, 11]);
+        assert.equal((await view(page)).source, NESTED);
       },
     },
     {
-      name: "Out runs to the end of the enclosing block (the loop body's pass)",
-      src: NESTED,
+      name: "Alt+U steps out from the source; a breakpoint on an else, an end; or a blank line binds to the next statement",
+      src: "var a: integer;\nbegin\n  for a := 1 to 2 do\n    if a = 1 then\n      writeln(1)\n    else\n      writeln(2);\n\n  writeln(3)\nend.\n",
       async check(page) {
-        await page.evaluate(() => window.pelunk.toggleBreakpoint(8));
-        await press(page, "toBreak");
-        const v = await press(page, "out");
-        assert.equal(await page.textContent("#stepper .output-so-far"), "30\n");
-        assert.equal(v.memory.s, "30");
+        for (const line of [6, 8, 10]) await page.evaluate((l) => window.pelunk.toggleBreakpoint(l), line);
+        assert.deepEqual((await view(page)).breakpoints, [7, 9, 10]);
+        await runPage(page);
+        assert.equal((await view(page)).line, 7);
+        await page.click("#editor .cm-content");
+        await page.keyboard.press("Alt+KeyU");
+        const v = await view(page);
+        assert.deepEqual([v.line, v.output.length > 0], [9, true]);
+        assert.equal(await page.locator("#editor .bp-dot").count(), 3);
+        assert.deepEqual(
+          await page.$$eval("#editor [role=checkbox][aria-checked=true]", (t) =>
+            t.map((e) => e.getAttribute("aria-label")),
+          ),
+          ["Breakpoint, line 7", "Breakpoint, line 9", "Breakpoint, line 10"],
+        );
       },
     },
     {
@@ -734,6 +761,306 @@ describe("the page", () => {
       if (row.viewport) await page.setViewportSize(row.viewport);
       await finished(page);
       await row.check(page);
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    });
+  }
+
+  // Nine writes of 250 characters a pass: gigabytes with no limit.
+  const line250 = "'" + "x".repeat(248) + "'";
+  const bigOutput = (passes) =>
+    `var i: integer;\nbegin\n  for i := 1 to ${passes} do\n  begin\n` +
+    `    ${Array(9).fill(`writeln(${line250})`).join(";\n    ")}\n  end\nend.\n`;
+  // How long the page takes to answer a script, in milliseconds.
+  const answer = async (page) => {
+    const t = Date.now();
+    await page.evaluate(() => window.pelunk.view().running);
+    return Date.now() - t;
+  };
+
+  test("large output: the page keeps its last part, says what was cut, answers throughout, and stops within 100 ms", async () => {
+    // A run that ends: its output's end as the native program's, the rest counted.
+    const ends = bigOutput(20000);
+    const page = await open(link({ src: ends }));
+    await finished(page);
+    const v = await view(page);
+    const want = `${"x".repeat(248)}\n`.repeat(9 * 20000);
+    assert.ok(v.output.length <= 1 << 18 && v.output.length > 100000, `${v.output.length} characters shown`);
+    assert.equal(v.outputCut + v.output.length, want.length);
+    assert.equal(v.output, want.slice(-v.output.length));
+    assert.match(await page.textContent("#output-cut"), /^[\d,]+ bytes of output came before and are not shown/);
+
+    // A run with no limit: output arrives while it goes, the page answers, Stop ends it at once.
+    await typeSource(page, bigOutput(2000000000));
+    await page.check("#no-limit");
+    await page.click("#run");
+    let slowest = 0;
+    for (let i = 0; i < 10; i++) {
+      await page.waitForTimeout(200);
+      slowest = Math.max(slowest, await answer(page));
+    }
+    assert.ok(slowest < 1000, `the page answered after ${slowest} ms`);
+    const during = await view(page);
+    assert.equal(during.running, true);
+    assert.ok(during.output.length > 0 && during.output.length <= 1 << 18, `${during.output.length} shown`);
+    const ms = await page.evaluate(
+      () =>
+        new Promise((resolve) => {
+          const t = performance.now();
+          document.getElementById("stop").click();
+          const check = () => (window.pelunk.view().running ? setTimeout(check, 1) : resolve(performance.now() - t));
+          check();
+        }),
+    );
+    assert.ok(ms < 100, `stopped after ${ms} ms`);
+    const stopped = await view(page);
+    assert.deepEqual([stopped.stopped, stopped.running], [true, false]);
+    assert.ok(stopped.output.length <= 1 << 18 && stopped.outputCut > 0);
+    assert.match(await page.textContent("#status"), /^Stopped/);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test("a link or a reload with no step limit shows the program and does not run it", async () => {
+    const page = await open(link({ src: LOOPING, "max-steps": "0" }));
+    await page.waitForTimeout(500);
+    let v = await view(page);
+    assert.deepEqual([v.running, v.status, v.steps, v.output, v.source], [false, null, 0, "", LOOPING]);
+    assert.match(await page.textContent("#limit"), /has not been run/);
+    assert.equal(await page.isChecked("#no-limit"), true);
+    // A page that ran, then set to no limit and reloaded: the address keeps the choice, and waits.
+    await page.goto(site.url + link({ src: "begin writeln(5) end.\n" }));
+    await page.waitForFunction(() => window.pelunk?.view().status === 0);
+    await page.check("#no-limit");
+    await page.waitForFunction(() => location.hash.includes("max-steps=0"));
+    await page.reload();
+    await page.waitForFunction(() => window.pelunk !== undefined);
+    await page.waitForTimeout(500);
+    v = await view(page);
+    assert.deepEqual([v.running, v.status, v.output], [false, null, ""]);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test("while a run goes: its own output as it comes, its listing, stepping off until the record exists", async () => {
+    const page = await open(link({ src: "begin writeln('older') end.\n" }));
+    await finished(page);
+    await typeSource(page, LOOPING);
+    await page.fill("#max-steps", "300000000");
+    await page.dispatchEvent("#max-steps", "change");
+    await page.click("#run");
+    await page.waitForFunction(() => window.pelunk.view().output === "so far\n");
+    const v = await view(page);
+    assert.deepEqual([v.running, v.steps, v.line, v.span], [true, 0, null, null]);
+    const buttons = await page.$$eval("#stepper button", (b) => b.map((x) => x.disabled));
+    assert.ok(buttons.length > 5 && buttons.every(Boolean), "every step button disabled");
+    assert.match(await page.textContent("#stepper .where"), /^Running…/);
+    assert.equal(
+      await page.locator("#listing .row").count(),
+      native(LOOPING, { args: ["--max-steps=10"] }).events.filter((e) => e.ev === "emit").length,
+    );
+    assert.equal(await page.locator("#editor .cm-next, #editor .cm-executed").count(), 0);
+    await page.keyboard.press("Escape");
+    await finished(page);
+    assert.equal(await page.isDisabled("#stepper button[data-action=into]"), false);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test("an edit hides the run's marks and marks the listing stale; a run brings them back", async () => {
+    const page = await open(link({ src: NESTED }));
+    await finished(page);
+    await page.evaluate(() => window.pelunk.step("into"));
+    assert.equal(await page.locator("#editor .cm-next").count(), 1);
+    await page.click("#editor .cm-line >> nth=0");
+    await page.keyboard.press("Home");
+    await page.keyboard.insertText("{ a line above }\n");
+    let v = await view(page);
+    assert.deepEqual([v.stale, v.line, v.span], [true, null, null]);
+    assert.equal(await page.locator("#editor .cm-next, #editor .cm-executed, #editor .cm-diagnostic").count(), 0);
+    assert.equal(await page.getAttribute("#listing", "class"), "listing stale");
+    assert.match(await page.textContent("#listing-note"), /has changed since this run/);
+    assert.match(await page.textContent("#stepper .capped"), /has changed since this run/);
+    await runPage(page);
+    await page.evaluate(() => window.pelunk.step("into"));
+    v = await view(page);
+    assert.deepEqual([v.stale, v.line], [false, 5]);
+    assert.equal(await page.textContent("#editor .cm-next"), "i");
+    assert.equal(await page.isVisible("#listing-note"), false);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test("an error at the end of the file marks the place after the last token; an empty source is marked whole", async () => {
+    const source = "var x: integer;\nbegin\n  x := 1\nend\n";
+    const page = await open(link({ src: source }));
+    await finished(page);
+    const v = await view(page);
+    assert.deepEqual(v.span, [source.indexOf("end") + 3, source.indexOf("end") + 3]);
+    assert.equal(await page.textContent("#diagnostic .where-line"), "end\n   ^");
+    const [mark, end] = await page.evaluate(() => {
+      const place = document.querySelector("#editor .cm-diagnostic").getBoundingClientRect();
+      const words = [...document.querySelectorAll("#editor .cm-line")][3].getBoundingClientRect();
+      return [place, words].map((r) => ({ top: r.top, left: r.left, right: r.right }));
+    });
+    assert.ok(Math.abs(mark.top - end.top) < 4 && mark.left > end.left, JSON.stringify({ mark, end }));
+    await typeSource(page, "");
+    await page.keyboard.press("Delete");
+    await runPage(page);
+    assert.match(await page.textContent("#diagnostic .message"), /prazdny soubor/);
+    assert.equal((await page.locator("#editor .cm-diagnostic-line, #editor .cm-diagnostic").count()) > 0, true);
+    assert.equal(await page.locator("#diagnostic .where-line").count(), 0);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test("the replay's boxes keep the marked row in view; its event line decodes Czech letters", async () => {
+    const body = Array.from({ length: 12 }, (_, i) => `  if a > ${i} then a := a - 1 else a := a + 2;`).join("\n");
+    const source = `var a: integer;\nbegin\n  writeln('Příliš');\n${body}\n  writeln(a)\nend.\n`;
+    const page = await open(link({ src: source }));
+    await finished(page);
+    await page.click("#tab-translate");
+    const outside = await page.evaluate(() => {
+      const slider = document.querySelector("#replay .slider");
+      const inBox = (box, row) => {
+        const b = box.getBoundingClientRect();
+        const r = row.getBoundingClientRect();
+        return r.top >= b.top - 1 && r.bottom <= b.top + box.clientHeight + 1;
+      };
+      const bad = [];
+      for (let r = 1; r <= Number(slider.max); r++) {
+        slider.value = String(r);
+        slider.dispatchEvent(new Event("input"));
+        const row = document.querySelector("#replay .code-store .emitted, #replay .code-store .patched");
+        if (row && !inBox(row.closest(".box"), row)) bad.push(`code ${r}`);
+        const rule = document.querySelector("#replay .rules li:last-child");
+        if (rule && !inBox(rule.closest(".box"), rule)) bad.push(`rule ${r}`);
+      }
+      return bad;
+    });
+    assert.deepEqual(outside, []);
+    const tokens = await page.evaluate(() => {
+      const slider = document.querySelector("#replay .slider");
+      const seen = [];
+      for (let r = 1; r <= Number(slider.max); r++) {
+        slider.value = String(r);
+        slider.dispatchEvent(new Event("input"));
+        seen.push(document.querySelector("#replay .where").textContent);
+      }
+      return seen.filter((t) => t.includes("token string"));
+    });
+    assert.match(tokens[0], /token string 'Příliš' {2}line 3$/);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test("a successful run's step line never takes the error colour", async () => {
+    const page = await open(link({ src: NESTED }));
+    await finished(page);
+    for (const action of ["last", "first", "last"]) {
+      await press(page, action);
+      assert.equal(await page.$eval("#stepper .where", (e) => e.classList.contains("stopped")), false, action);
+    }
+    await page.close();
+  });
+
+  for (const viewport of [
+    { width: 390, height: 844 },
+    { width: 1366, height: 768 },
+    { width: 1920, height: 1080 },
+  ]) {
+    test(`${viewport.width}x${viewport.height}: roles, names, live regions, and the layout a learner needs`, async () => {
+      const page = await browser.context.newPage();
+      page.errors = [];
+      page.on("pageerror", (e) => page.errors.push(e.message));
+      await page.setViewportSize(viewport);
+      await page.goto(site.url + link({ src: "begin writeln(1) end.\n", "max-steps": "0" }));
+      await page.waitForFunction(() => window.pelunk !== undefined);
+      const phone = viewport.width < 700;
+      // Before a run the listing says what will appear.
+      if (phone) await page.click("#pane-listing");
+      assert.match(await page.textContent("#listing"), /Run the program/);
+      await page.goto(site.url + link({ src: NESTED + "{ and a syntax error }\nx" }));
+      await page.waitForFunction(() => window.pelunk !== undefined);
+      await finished(page);
+      if (phone) await page.click("#pane-source");
+      await typeSource(page, NESTED);
+      await runPage(page);
+      await page.evaluate(() => window.pelunk.toggleBreakpoint(7));
+      await page.evaluate(() => window.pelunk.step("continue"));
+
+      // The listing: a listbox of options, the one next to run chosen and announced.
+      if (phone) await page.click("#pane-listing");
+      const listbox = page.getByRole("listbox", { name: /^Listing/ });
+      assert.equal(await listbox.count(), 1);
+      const active = await listbox.getAttribute("aria-activedescendant");
+      assert.match(await page.getAttribute(`#${active}`, "aria-label"), /^\d+: .*line 7, next$/);
+      assert.equal(await page.getAttribute(`#${active}`, "aria-selected"), "true");
+      assert.ok((await page.getByRole("option").count()) > 10);
+      // Breakpoints: a toggle per line, with its state.
+      if (phone) await page.click("#pane-source");
+      assert.equal(
+        await page.getByRole("checkbox", { name: "Breakpoint, line 7" }).getAttribute("aria-checked"),
+        "true",
+      );
+      assert.equal(
+        await page.getByRole("checkbox", { name: "Breakpoint, line 6" }).getAttribute("aria-checked"),
+        "false",
+      );
+      const gutter = await page.locator("#editor .cm-bp-gutter").boundingBox();
+      assert.ok(gutter.width >= 24, `the breakpoint gutter is ${gutter.width} px wide`);
+      // Buttons named by their words, their keys apart.
+      if (phone) await page.click("#pane-watch");
+      for (const [name, keys] of [
+        ["Back", "A"],
+        ["To cursor", "R"],
+        ["Start", "Home"],
+        ["Into", "N F11"],
+        ["Over", "O F10"],
+        ["Out", "U Shift+F11"],
+        ["Continue", "C F5"],
+      ]) {
+        const button = page.getByRole("button", { name, exact: true });
+        assert.equal(await button.count(), 1, name);
+        assert.equal(await button.getAttribute("aria-keyshortcuts"), keys, name);
+      }
+      assert.equal(await page.getByRole("list", { name: "Stack (top first)" }).count(), 1);
+      assert.equal(await page.getByRole("table", { name: "Memory" }).count(), 1);
+      assert.equal(await page.getAttribute("#stepper .where", "aria-live"), "polite");
+      // Switching panes with 2 and 1 keeps the focus on the page, on the chosen tab.
+      await page.focus("#stepper button[data-action=into]");
+      await page.keyboard.press("2");
+      assert.equal(await page.evaluate(() => document.activeElement.id), "tab-translate");
+      assert.equal(await page.getAttribute("#replay .where", "role"), "status");
+      assert.equal(await page.getAttribute("#replay .where", "aria-live"), "polite");
+      await page.focus("#replay button[data-action=next]");
+      await page.keyboard.press("1");
+      assert.equal(await page.evaluate(() => document.activeElement.id), "tab-run");
+
+      // Layout: nothing wider than the screen on a phone, and the listing filling it; on a
+      // laptop, listing text clear of its line labels, the output above the fold after a
+      // diagnostic.
+      const width = await page.evaluate(() => document.documentElement.scrollWidth);
+      assert.ok(width <= viewport.width, `the page is ${width} px wide`);
+      if (phone) {
+        await page.click("#pane-listing");
+        const list = await page.locator("#listing").boundingBox();
+        assert.ok(list.y + list.height > viewport.height * 0.85, JSON.stringify(list));
+      } else {
+        const overlaps = await page.$$eval(
+          "#listing .row",
+          (rows) =>
+            rows.filter((r) => {
+              const line = r.querySelector(".line").getBoundingClientRect();
+              return [".text", ".note"].some((c) => r.querySelector(c).getBoundingClientRect().right > line.left + 0.5);
+            }).length,
+        );
+        assert.equal(overlaps, 0);
+        await typeSource(page, "begin writeln(1 +) end.\n");
+        await runPage(page);
+        const output = await page.locator("#stdout").boundingBox();
+        assert.ok(output.y + output.height <= viewport.height, JSON.stringify(output));
+      }
       assert.deepEqual(page.errors, []);
       await page.close();
     });
