@@ -47,10 +47,18 @@ function activate(context) {
       initializationOptions: {
         bits: vscode.workspace.getConfiguration("pelunk").get("bits"),
       },
-      // The code lens's command: the server gives the listing, shown here.
+      // The code lens's command: the server gives the listing, shown here; from the palette,
+      // with no arguments, the active editor's.
       middleware: {
         executeCommand: async (command, args, next) =>
-          show(await next(command, args)),
+          show(
+            await next(
+              command,
+              args?.length
+                ? args
+                : [vscode.window.activeTextEditor?.document.uri.toString()],
+            ),
+          ),
       },
     },
   );

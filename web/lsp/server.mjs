@@ -20,6 +20,19 @@ import { analyse, tokenAt, ruleOf, isKeyword, codeWithin, statementAt, construct
 export const LISTING_COMMAND = "pelunk.showListing";
 const TOKEN_TYPES = ["keyword", "variable", "number", "string", "comment", "operator"];
 const TOKEN_MODIFIERS = ["declaration"];
+const OPERATORS = new Set([
+  "Sassign",
+  "Splus",
+  "Sminus",
+  "Smal",
+  "Sdiv",
+  "Sequal",
+  "Snon",
+  "Sless",
+  "Sgreat",
+  "Slessoreq",
+  "Sgreatoreq",
+]);
 
 const connection = createConnection(ProposedFeatures.all);
 const documents = new TextDocuments(TextDocument);
@@ -163,10 +176,11 @@ connection.onHover(async (params) => {
     const rule = ruleOf(a, t.text);
     if (rule) parts.push(`**${t.text.toLowerCase()}**: \`${rule.rule}\`, ${rule.gloss}\n\n    ${rule.production}`);
   }
-  // The code: of the statement a keyword stands in, else of the smallest construct here.
+  // The code: of the statement a keyword stands in or whose first word this is, else of the
+  // smallest construct here.
   const s = statementAt(a, offset);
   let instructions = [];
-  if (t && isKeyword(t) && s && s.from < s.to) {
+  if (t && (isKeyword(t) || s?.pos === t.pos) && s && s.from < s.to) {
     instructions = a.code.slice(s.from, s.to).filter(Boolean);
     span = s;
   } else {
@@ -321,7 +335,7 @@ connection.languages.semanticTokens.on(async (params) => {
     else if (t.kind === "ident") add(t.pos, t.end, 1, t.declares ? 1 : 0);
     else if (t.kind === "int" || t.kind === "real") add(t.pos, t.end, 2);
     else if (t.kind === "string") add(t.pos, t.end, 3);
-    else if (t.kind === "symbol") add(t.pos, t.end, 5);
+    else if (OPERATORS.has(t.sym)) add(t.pos, t.end, 5);
   }
   const data = [];
   let line = 0;

@@ -45,6 +45,14 @@ const cases = [
     hoverHas: ["TA  1", "ST"],
   },
   {
+    name: "hover on a statement's first word, a variable: the variable and the statement's code",
+    source: "var a, b: integer;\nbegin\n  a := 2;\n  b := a * 3 + 1\nend.\n",
+    clean: true,
+    hover: [3, 2],
+    diagnostics: [],
+    hoverHas: ["**b**: integer, address 1", "TA  1", "BOP 0 (Plus)", "ST"],
+  },
+  {
     name: "hover on an expression shows the code of its words alone",
     source: "var a, b: integer;\nbegin\n  a := 2;\n  b := a * 3 + 1\nend.\n",
     clean: true,
