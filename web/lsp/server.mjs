@@ -127,8 +127,8 @@ async function validate(document) {
   const d = a.diagnostic;
   if (d) {
     let { pos, end } = d;
-    // At the end of the file: the place just after the last token.
-    if (a.tokens.eof && pos >= a.tokens.eof.pos) pos = end = a.tokens.at(-1)?.end ?? 0;
+    // At the end of the file: the place just after the last token (where there is one).
+    if (a.tokens.eof && pos >= a.tokens.eof.pos && a.tokens.length) pos = end = a.tokens.at(-1).end;
     const where = range(a, document, pos, end);
     diagnostics.push({
       range: where,

@@ -27,6 +27,11 @@ const cases = [
     diagnostics: [[3, 3, 3, 3, "ocekavam . (radek 6)"]],
   },
   {
+    name: "comments alone: no token, so where the file ends",
+    source: "{ only\n  a comment }\n",
+    diagnostics: [[2, 0, 2, 0, "prazdny soubor"]],
+  },
+  {
     name: "an undeclared name after a character of two bytes",
     source: "var i: integer;\nbegin\n  writeln('\u017e', x)\nend.\n",
     diagnostics: [[2, 16, 2, 17, "identifikator x: neni deklarovan"]],
