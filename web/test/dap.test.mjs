@@ -141,7 +141,7 @@ test("a program that does not translate, and one that reaches the step limit", (
     }),
   ));
 
-test("stop on entry, an instruction breakpoint forwards and back, out of the loop, 16 bits, an input file", () =>
+test("stop on entry, an instruction breakpoint forwards and back, restart, out of the loop, 16 bits, an input file", () =>
   session(async (dc) => {
     const fact = path.join(dir, "fact.pas");
     const input = path.join(dir, "fact.in");
@@ -177,6 +177,12 @@ test("stop on entry, an instruction breakpoint forwards and back, out of the loo
     s = await stopped(dc.reverseContinueRequest({ threadId: 1 }));
     assert.deepEqual(at(s), ["breakpoint", 6, "0x14", "1", "1"]);
     await dc.customRequest("setInstructionBreakpoints", { breakpoints: [] });
+    // Restart: the same launch again, at its entry; then the body by its line.
+    s = await stopped(dc.customRequest("restart", {}));
+    assert.deepEqual([s.reason, s.top.line, s.variables.f], ["entry", 3, "—"]);
+    await dc.setBreakpointsRequest({ source: { path: fact }, breakpoints: [{ line: 6 }] });
+    s = await stopped(dc.continueRequest({ threadId: 1 }));
+    assert.deepEqual(at(s), ["breakpoint", 6, "0xf", "1", "1"]);
     // Out of the loop: after its last pass, at the writeln.
     s = await stopped(dc.stepOutRequest({ threadId: 1 }));
     assert.deepEqual([s.top.line, s.variables.i, s.variables.f], [7, "8", "-25216"]);
