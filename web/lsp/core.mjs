@@ -19,9 +19,19 @@ const compiled = new Map(); // bits -> Promise<[factory, WebAssembly.Module]>
 function core(bits) {
   if (!compiled.has(bits)) {
     const name = `pelunk${bits}-web`;
-    const factory = import(new URL(`${name}.mjs`, folder).href).then((m) => m.default);
-    const wasm = WebAssembly.compile(readFileSync(fileURLToPath(new URL(`${name}.wasm`, folder))));
-    compiled.set(bits, Promise.all([factory, wasm]));
+    const load = async () => {
+      const bytes = readFileSync(fileURLToPath(new URL(`${name}.wasm`, folder)));
+      const [m, wasm] = await Promise.all([import(new URL(`${name}.mjs`, folder).href), WebAssembly.compile(bytes)]);
+      return [m.default, wasm];
+    };
+    // A failure is not kept: the next run tries again.
+    compiled.set(
+      bits,
+      load().catch((error) => {
+        compiled.delete(bits);
+        throw error;
+      }),
+    );
   }
   return compiled.get(bits);
 }

@@ -121,7 +121,15 @@ const offsetOf = (a, document, pos) => {
 };
 
 async function validate(document) {
-  const a = await analysisOf(document);
+  let a;
+  try {
+    a = await analysisOf(document);
+  } catch (error) {
+    // The core could not run (its modules missing, say): told, and the server goes on.
+    analyses.delete(document.uri);
+    connection.console.error(`pelunk-lsp: ${error?.message ?? error}`);
+    return;
+  }
   if (documents.get(document.uri)?.version !== document.version) return; // a newer text is on its way
   const diagnostics = [];
   const d = a.diagnostic;
