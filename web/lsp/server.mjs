@@ -178,8 +178,13 @@ connection.onHover(async (params) => {
   let span;
   if (t && t.adr !== undefined) {
     const v = a.variables.find((x) => x.adr === t.adr);
-    const line = document.positionAt(a.toUnit(v.pos)).line + 1;
-    parts.push(`**${v.name}**: ${v.type ?? "(no type yet)"}, address ${v.adr}, declared on line ${line}`);
+    const line = document.positionAt(a.toUnit(v.pos)).line;
+    const declaration = document
+      .getText({ start: { line, character: 0 }, end: { line: line + 1, character: 0 } })
+      .trim();
+    parts.push(
+      `**${v.name}**: ${v.type ?? "(no type yet)"}, address ${v.adr}, declared on line ${line + 1}: \`${declaration}\``,
+    );
   } else if (t && isKeyword(t)) {
     const rule = ruleOf(a, t.text);
     if (rule) parts.push(`**${t.text.toLowerCase()}**: \`${rule.rule}\`, ${rule.gloss}\n\n    ${rule.production}`);
