@@ -1,19 +1,20 @@
 // What the language server knows of a document: one translation by the core (the listing
 // with its source, `--list=source`, and the events of the translation), indexed by byte
 // offsets of the source. Nothing here parses the language: the tokens, the names, the code
-// and its spans, the statements and the diagnostic are the core's own.
-import { runCore, utf8, byteIndex } from "./core.mjs";
+// and its spans, the statements and the diagnostic are the core's own; only the comments,
+// which the scanner skips without a word, are looked for in the gaps between its tokens.
+import { runCore, byteIndex } from "./core.mjs";
 
 // The grammar is the same for every translation; it is kept from the first.
 let grammar = null;
 
-// A document's text translated at a width: {text, bytes, toUnit, tokens, variables, uses,
+// A document's text translated at a width: {text, bytes, toUnit, bits, tokens, variables,
 // code, statements, diagnostic, listing, lines, comments, grammar}.
 export async function analyse(text, bits = 32) {
   const { bytes, toUnit } = byteIndex(text);
   let pending = "";
   const tokens = []; // {kind, sym, text, pos, end, adr (a variable's), declares}
-  const variables = []; // by address: {name, adr, type, pos, end, line}
+  const variables = []; // by address: {name, adr, type, pos, end} (pos, end: the declaring name)
   const byName = new Map();
   const code = [];
   const statements = [];
@@ -152,7 +153,7 @@ export function tokenAt(a, offset) {
   return before && before.end === offset && before.kind !== "symbol" ? before : null;
 }
 
-// The keywords, and the grammar rule each first stands in (the first production that names it).
+// The keywords, as the scanner's table has them (lexer/lexer.cpp), for completion.
 export const KEYWORDS = [
   "var",
   "integer",
@@ -172,6 +173,7 @@ export const KEYWORDS = [
   "writeln",
 ];
 
+// The grammar rule a keyword stands in: the first whose production names it.
 export function ruleOf(a, word) {
   const quoted = `"${word.toLowerCase()}"`;
   for (const rule of Object.values(a.grammar ?? {})) if (rule.production.includes(quoted)) return rule;
@@ -206,7 +208,3 @@ export function constructAt(a, offset) {
       best = c.span;
   return best;
 }
-
-// Runs of the core for a document at once are serialised (each instance holds its memory
-// only while it runs).
-export { utf8 };
