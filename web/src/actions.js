@@ -44,11 +44,15 @@ export async function run(restore = null) {
   });
   let timer = null;
   let latest = null;
+  let code = null; // the code, once translated: kept, so that the listing is built once
   const onPart = (live) => {
     latest = live;
     timer ??= setTimeout(() => {
       timer = null;
-      if (state.running && latest) set({ live: liveOf(latest) });
+      if (!state.running || !latest) return;
+      const { stdout, stderr, stdoutCut, info, steps } = latest;
+      code ??= info?.started ? info.code : null;
+      set({ live: { stdout, stderr, stdoutCut, steps, code, limited: !!info?.limit } });
     }, LIVE_EVERY_MS);
   };
   let result;
@@ -94,11 +98,6 @@ export async function run(restore = null) {
     tabChosenByError: stoppedInTranslation,
     chosen: null,
   });
-}
-
-// The part of a run shown while it goes: its output, and its code once translated.
-function liveOf({ stdout, stderr, stdoutCut, info, steps }) {
-  return { stdout, stderr, stdoutCut, steps, code: info?.started ? info.code : null };
 }
 
 export function stop() {

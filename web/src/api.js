@@ -4,7 +4,17 @@ import { core, step, toggleBreakpoint } from "./actions.js";
 import { parseEvents } from "./model.js";
 import { cellShown } from "./stepper.js";
 import { stackAt, memoryAt, cellText, ADDRESS, STRING } from "./model.js";
-import { boundBreakpoints, model, position, spanOf, sourceStale, stale, state, stepping } from "./state.js";
+import {
+  boundBreakpoints,
+  model,
+  position,
+  shownOutput,
+  spanOf,
+  sourceStale,
+  stale,
+  state,
+  stepping,
+} from "./state.js";
 import { BACK_COMMANDS, COMMANDS } from "./stepping.js";
 import { shownText } from "./text.js";
 
@@ -19,14 +29,13 @@ function view() {
   const here = p.here;
   const fresh = !sourceStale();
   const running = state.running;
-  const live = state.live;
   return {
     running,
     source: state.source,
     input: state.input,
     bits: state.bits,
-    output: running ? shownText(live?.stdout ?? "") : r ? shownText(r.stdout) : "",
-    outputCut: running ? (live?.stdoutCut ?? 0) : (r?.stdoutCut ?? 0),
+    output: shownText(shownOutput().bytes),
+    outputCut: shownOutput().cut,
     status: r && !r.stopped ? r.status : null,
     stopped: !!r?.stopped,
     stale: stale(),

@@ -3,8 +3,7 @@
 import { Record } from "./model.js";
 
 // The output the page keeps of a run: its last characters (bytes), with how many came before.
-// More would hold the page up (2 MB of text takes Chromium a quarter of a second to lay out).
-export const OUTPUT_KEPT = 1 << 18;
+export const OUTPUT_KEPT = 2 << 20;
 
 // text + more, kept to the last OUTPUT_KEPT characters (cut: how many were dropped before).
 function appendKept(run, name, more, skipped) {

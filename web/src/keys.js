@@ -28,6 +28,7 @@ export const KEYS = {
   End: [null, () => (state.tab === "run" ? stepActions.last() : replayActions.last())],
   1: ["run", () => {}],
   2: ["translate", () => {}],
+  "?": [null, () => document.getElementById("keys")?.focus()], // the keys' help, the footer
 };
 
 // The function keys, heard in the text fields too.

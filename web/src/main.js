@@ -19,6 +19,7 @@ import {
   onSet,
   position,
   set,
+  shownOutput,
   sourceStale,
   spanOf,
   stale,
@@ -30,9 +31,7 @@ import { shownText } from "./text.js";
 const $ = (id) => document.getElementById(id);
 $("no-start")?.remove();
 
-// The last characters of a run's output shown while it goes; what the output box holds.
-const LIVE_SHOWN = 65536;
-const shown = { out: null }; // the page has started: the message for a page that cannot is not needed
+const shown = { out: null }; // what the output box holds // the page has started: the message for a page that cannot is not needed
 
 // ---- the panes ----
 
@@ -105,10 +104,34 @@ function showDiagnostic(m) {
   box.replaceChildren(...parts);
 }
 
+// Output into box, its end in view as a terminal keeps it: in pieces of whole lines that the
+// browser lays out only when they are seen (megabytes of text laid out at once would hold
+// the page up for a quarter of a second).
+const PIECE = 32768;
+function showOutput(box, bytes) {
+  const pieces = [];
+  for (let i = 0; i < bytes.length;) {
+    let j = Math.min(i + PIECE, bytes.length);
+    const line = bytes.lastIndexOf("\n", j - 1);
+    if (j < bytes.length && line >= i) j = line + 1;
+    else while (j < bytes.length && j > i + 1 && (bytes.charCodeAt(j) & 0xc0) === 0x80) j--; // not inside a character
+    pieces.push(el("span", "piece", shownText(bytes.slice(i, j))));
+    i = j;
+  }
+  box.replaceChildren(...pieces);
+  box.scrollTop = box.scrollHeight;
+}
+
+const size = (bytes) => (bytes >= 1 << 20 ? `${(bytes / (1 << 20)).toFixed(1)} MB` : `${Math.round(bytes / 1024)} KB`);
+
 const STATUS = { 0: "success", 1: "a diagnostic", 2: "a usage error", 3: "the step limit" };
 
 function statusText(r) {
-  if (state.running) return `Running… ${state.live?.steps ? `${state.live.steps} steps recorded so far` : ""}`.trim();
+  if (state.running) {
+    const live = state.live;
+    if (live?.limited) return `Running… ${live.steps} steps recorded, and the run goes on unrecorded`;
+    return live?.steps ? `Running… ${live.steps} steps recorded so far` : "Running…";
+  }
   if (state.error) return state.error;
   if (!r) return "";
   const steps = r.model?.started ? r.model.steps : 0;
@@ -145,14 +168,12 @@ function render() {
   $("stepper").hidden = state.tab !== "run";
   $("replay").hidden = state.tab !== "translate";
 
-  // The output: as it comes while the run goes (its last part), then the run's (its last
-  // OUTPUT_KEPT bytes), shown as a terminal on UTF-8 shows them.
+  // The output, as a terminal on UTF-8 shows it.
   const live = state.running ? state.live : null;
-  const out = live ? live.stdout.slice(-LIVE_SHOWN) : (r?.stdout ?? "");
-  const cut = live ? live.stdoutCut + live.stdout.length - out.length : (r?.stdoutCut ?? 0);
-  if (shown.out !== out) $("stdout").textContent = shownText((shown.out = out));
+  const { bytes: out, cut } = shownOutput();
+  if (shown.out !== out) showOutput($("stdout"), (shown.out = out));
   $("output-cut").textContent = cut
-    ? `${cut.toLocaleString("en")} bytes of output came before and are not shown: the output is cut to its last ${Math.round(out.length / 1024)} KB.`
+    ? `${cut.toLocaleString("en")} bytes of output came before and are not shown: the output is cut to its last ${size(out.length)}.`
     : "";
   $("output-cut").hidden = !cut;
   $("stderr").textContent = live ? shownText(live.stderr) : r ? shownText(r.stderr) : "";

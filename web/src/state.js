@@ -45,6 +45,19 @@ export const stale = () =>
 // Whether the source has changed since the run shown (its marks and lines are the run's).
 export const sourceStale = () => !!state.result && state.result.source !== state.source;
 
+// The output shown, as bytes, and how many bytes came before it: while a run goes, the last
+// LIVE_SHOWN bytes of what it has written (shown anew several times a second); then of the
+// run's, what the page keeps (core.js).
+const LIVE_SHOWN = 1 << 18;
+export function shownOutput() {
+  if (state.running) {
+    const { stdout = "", stdoutCut = 0 } = state.live ?? {};
+    const bytes = stdout.slice(-LIVE_SHOWN);
+    return { bytes, cut: stdoutCut + stdout.length - bytes.length };
+  }
+  return { bytes: state.result?.stdout ?? "", cut: state.result?.stdoutCut ?? 0 };
+}
+
 // The character range in the run's source of instruction i's span, or null.
 export function spanOf(i) {
   const span = model()?.code[i]?.span;

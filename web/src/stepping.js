@@ -3,15 +3,22 @@
 // docs/events.md "Stepping" says the same in words.
 //
 //   import { buildModel } from "./model.js";
-//   import { Stepping, COMMANDS } from "./stepping.js";
-//   const stepping = new Stepping(buildModel(eventsText)); // or Record.model() as it grows
-//   let k = stepping.start(breakpointLines);               // where Run stands
-//   k = stepping.move("over", k, breakpointLines);         // any of COMMANDS
-//   stepping.placeAt(k);  // {kind, stmt, line, depth} or null between places
-//   stepping.lineAt(k);   // the source line shown at k
-//   stepping.bind(line);  // {line, places} where a breakpoint on line binds, or null
+//   import { Stepping, COMMANDS, BACK_COMMANDS } from "./stepping.js";
+//   const stepping = new Stepping(buildModel(eventsText)); // a whole record (Record.model())
+//   stepping.steps;                                  // n: the last position
+//   let k = stepping.start(breakpointLines);         // where Run stands
+//   k = stepping.move("over", k, breakpointLines);   // any of COMMANDS and BACK_COMMANDS
+//   stepping.placeAt(k);   // {kind: "statement" | "for" | "pass" | "end", stmt, line, depth},
+//                          // or null between places (after single instructions)
+//   stepping.lineAt(k);    // the source line (from 1) shown at k
+//   stepping.current(k);   // the instruction k stands before (at the end of a failed run, the
+//                          // failing one), or -1
+//   stepping.depthAt(k); stepping.loopAt(k); // k's depth; the innermost for whose passes hold k
+//   stepping.bind(line);   // {line, places: Set} where a breakpoint on line binds, or null
 //   stepping.bound(lines); // the lines where breakpoints on lines bind, sorted, each once
-//
+//   stepping.hits(lines);  // the places they bind to, as a Set
+// Lines are source lines from 1; stmt is a statement's number in the events (`enter`, `leave`).
+
 // Positions. Position k (0 to n, n the record's steps) is the run after k instructions; the
 // instruction executed next is run.at[k + 1]. After a run-time error the failing
 // instruction is step n (it did not finish).
@@ -56,22 +63,29 @@ export class Stepping {
     this.startAt = new Array(size).fill(null); // the place starting at each instruction
     this.pass = new Map(); // a for's stmt -> its pass place
     this.places = []; // every statement place and pass place, in source order
-    const depthOf = (s) => {
-      let d = 0;
-      for (let p = byStmt.get(s.parent); p; p = byStmt.get(p.parent)) if (p.kind !== "compound") d++;
-      return d;
-    };
+    // A statement's depth among the statements around it: all of them (nesting) and those
+    // that are not compound (depth).
+    const nesting = new Map();
+    const depth = new Map();
     for (const s of list) {
-      s.nesting = 0;
-      for (let p = byStmt.get(s.parent); p; p = byStmt.get(p.parent)) s.nesting++;
+      let all = 0;
+      let counted = 0;
+      for (let p = byStmt.get(s.parent); p; p = byStmt.get(p.parent)) {
+        all++;
+        if (p.kind !== "compound") counted++;
+      }
+      nesting.set(s, all);
+      depth.set(s, counted);
     }
+    this.depth = depth;
     const lineOfCode = (i) => m.code[i]?.span?.line ?? m.code[i]?.line ?? 0;
     for (const s of list) {
       if (s.from >= s.to) continue;
-      for (let i = s.from; i < s.to; i++) if (!this.inner[i] || this.inner[i].nesting < s.nesting) this.inner[i] = s;
+      for (let i = s.from; i < s.to; i++)
+        if (!this.inner[i] || nesting.get(this.inner[i]) < nesting.get(s)) this.inner[i] = s;
       if (s.kind === "compound") continue;
       const line = s.line ?? lineOfCode(s.from);
-      const place = { kind: s.kind === "for" ? "for" : "statement", stmt: s.stmt, line, depth: depthOf(s) };
+      const place = { kind: s.kind === "for" ? "for" : "statement", stmt: s.stmt, line, depth: depth.get(s) };
       this.startAt[s.from] = place;
       this.places.push(place);
       if (s.kind === "for") {
@@ -128,7 +142,7 @@ export class Stepping {
     const i = this.current(k);
     const s = i >= 0 ? this.inner[i] : null;
     if (!s) return 0;
-    return this.startAt[s.from]?.depth + (s.kind === "for" ? 1 : 0);
+    return this.depth.get(s) + (s.kind === "for" ? 1 : 0);
   }
 
   // The innermost `for` whose passes position k is in (not a loop k stands at the entry of).

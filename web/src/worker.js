@@ -84,7 +84,7 @@ const SOURCE = "prog.pas";
 const EVENTS = "/events.jsonl";
 const PART_EVERY_MS = 200;
 // The output the page keeps of a run (scripts' runs keep all of it): the last bytes.
-const OUTPUT_KEPT = 1 << 18;
+const OUTPUT_KEPT = 2 << 20;
 
 // One run: the program's stdout and stderr (as Latin-1 text), its exit status, and its
 // events: their text (model false), or sent as parts to the page (model true).

@@ -785,7 +785,7 @@ describe("the page", () => {
     await finished(page);
     const v = await view(page);
     const want = `${"x".repeat(248)}\n`.repeat(9 * 20000);
-    assert.ok(v.output.length <= 1 << 18 && v.output.length > 100000, `${v.output.length} characters shown`);
+    assert.ok(v.output.length <= 2 << 20 && v.output.length > 1 << 20, `${v.output.length} characters shown`);
     assert.equal(v.outputCut + v.output.length, want.length);
     assert.equal(v.output, want.slice(-v.output.length));
     assert.match(await page.textContent("#output-cut"), /^[\d,]+ bytes of output came before and are not shown/);
@@ -802,7 +802,7 @@ describe("the page", () => {
     assert.ok(slowest < 1000, `the page answered after ${slowest} ms`);
     const during = await view(page);
     assert.equal(during.running, true);
-    assert.ok(during.output.length > 0 && during.output.length <= 1 << 18, `${during.output.length} shown`);
+    assert.ok(during.output.length > 0 && during.output.length <= 2 << 20, `${during.output.length} shown`);
     const ms = await page.evaluate(
       () =>
         new Promise((resolve) => {
@@ -815,7 +815,7 @@ describe("the page", () => {
     assert.ok(ms < 100, `stopped after ${ms} ms`);
     const stopped = await view(page);
     assert.deepEqual([stopped.stopped, stopped.running], [true, false]);
-    assert.ok(stopped.output.length <= 1 << 18 && stopped.outputCut > 0);
+    assert.ok(stopped.output.length <= 2 << 20 && stopped.outputCut > 0);
     assert.match(await page.textContent("#status"), /^Stopped/);
     assert.deepEqual(page.errors, []);
     await page.close();
@@ -914,42 +914,52 @@ describe("the page", () => {
     await page.close();
   });
 
-  test("the replay's boxes keep the marked row in view; its event line decodes Czech letters", async () => {
-    const body = Array.from({ length: 12 }, (_, i) => `  if a > ${i} then a := a - 1 else a := a + 2;`).join("\n");
-    const source = `var a: integer;\nbegin\n  writeln('Příliš');\n${body}\n  writeln(a)\nend.\n`;
-    const page = await open(link({ src: source }));
+  // The positions of a pane's slider at which a marked row is not inside its box, as
+  // "selector position".
+  const unseen = (page, pane, selectors) =>
+    page.evaluate(
+      ([pane, selectors]) => {
+        const slider = document.querySelector(`${pane} .slider`);
+        const bad = [];
+        for (let r = 1; r <= Number(slider.max); r++) {
+          slider.value = String(r);
+          slider.dispatchEvent(new Event("input"));
+          for (const selector of selectors) {
+            const row = document.querySelector(selector);
+            if (!row) continue;
+            const box = row.closest(".box").getBoundingClientRect();
+            const at = row.getBoundingClientRect();
+            const height = row.closest(".box").clientHeight;
+            if (at.top < box.top - 1 || (at.bottom > box.top + height + 1 && at.height < height))
+              bad.push(`${selector} ${r}`);
+          }
+        }
+        return bad;
+      },
+      [pane, selectors],
+    );
+
+  test("the boxes keep the marked row in view; the replay's event line decodes Czech letters", async () => {
+    const names = Array.from({ length: 20 }, (_, i) => `v${i}`);
+    const assigns = `var ${names.join(", ")}: integer;\nbegin\n${names.map((v, i) => `  ${v} := ${i};\n`).join("")}end.\n`;
+    const page = await open(link({ src: assigns }));
     await finished(page);
+    assert.deepEqual(await unseen(page, "#stepper", ["#stepper .memory tr.written"]), []);
+    const body = Array.from({ length: 6 }, (_, i) => `  if a > ${i} then a := a - 1 else a := a + 2;`).join("\n");
+    const source = `var a: integer;\nbegin\n  writeln('Příliš');\n${body}\n  writeln(a)\nend.\n`;
+    await typeSource(page, source);
+    await runPage(page);
     await page.click("#tab-translate");
-    const outside = await page.evaluate(() => {
-      const slider = document.querySelector("#replay .slider");
-      const inBox = (box, row) => {
-        const b = box.getBoundingClientRect();
-        const r = row.getBoundingClientRect();
-        return r.top >= b.top - 1 && r.bottom <= b.top + box.clientHeight + 1;
-      };
-      const bad = [];
-      for (let r = 1; r <= Number(slider.max); r++) {
-        slider.value = String(r);
-        slider.dispatchEvent(new Event("input"));
-        const row = document.querySelector("#replay .code-store .emitted, #replay .code-store .patched");
-        if (row && !inBox(row.closest(".box"), row)) bad.push(`code ${r}`);
-        const rule = document.querySelector("#replay .rules li:last-child");
-        if (rule && !inBox(rule.closest(".box"), rule)) bad.push(`rule ${r}`);
-      }
-      return bad;
-    });
-    assert.deepEqual(outside, []);
-    const tokens = await page.evaluate(() => {
-      const slider = document.querySelector("#replay .slider");
-      const seen = [];
-      for (let r = 1; r <= Number(slider.max); r++) {
-        slider.value = String(r);
-        slider.dispatchEvent(new Event("input"));
-        seen.push(document.querySelector("#replay .where").textContent);
-      }
-      return seen.filter((t) => t.includes("token string"));
-    });
-    assert.match(tokens[0], /token string 'Příliš' {2}line 3$/);
+    const replayed = ["#replay .code-store .emitted", "#replay .code-store .patched", "#replay .rules li:last-child"];
+    assert.deepEqual(await unseen(page, "#replay", replayed), []);
+    const translation = native(source).events.filter((e) => e.ev !== "pelunk" && e.ev !== "grammar");
+    const string = translation.findIndex((e) => e.ev === "token" && e.kind === "string");
+    await page.locator("#replay .slider").fill(String(string + 1));
+    assert.match(await page.textContent("#replay .where"), /token string 'Příliš' {2}line 3$/);
+    // At a syntax error deep in the rules, the rule that failed is in view.
+    await typeSource(page, "begin\n  if 1 < 2 then if 2 < 3 then if 3 < 4 then\n    writeln(1 + )\nend.\n");
+    await runPage(page);
+    assert.deepEqual(await unseen(page, "#replay", ["#replay .rules li:last-child"]), []);
     assert.deepEqual(page.errors, []);
     await page.close();
   });

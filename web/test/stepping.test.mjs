@@ -151,3 +151,24 @@ test("a run-time error: the failing instruction is the last step, where Run stan
   assert.equal(stepping.start([]), m.steps);
   assert.equal(m.code[m.run.at[m.steps]].op, "BOP");
 });
+
+// [program, breakpoint lines, Back continue's stops from the end]: each hit the other way,
+// then the start.
+const BACK = [
+  ["branches", [4], [4, 4, 4, 4, 3]],
+  ["branches", [8], [9, 9, 3]],
+  ["nested", [6], [6, 6, 6, 6, 6, 6, 3]],
+];
+
+test("Back continue goes through the breakpoints' hits backwards, then to the start", () => {
+  for (const [name, lines, stops] of BACK) {
+    const stepping = new Stepping(models[name]);
+    let k = stepping.steps;
+    const seen = [];
+    for (let j = stepping.move("back-continue", k, lines); j !== k; j = stepping.move("back-continue", k, lines)) {
+      seen.push(stepping.lineAt(j));
+      k = j;
+    }
+    assert.deepEqual(seen, stops, `${name}: breakpoints on ${lines}`);
+  }
+});
