@@ -12,7 +12,7 @@ export default [
   { ignores: ["node_modules/"] },
   js.configs.recommended,
   { files: ["src/**/*.js"], languageOptions: { globals: { ...globals.browser, ...globals.worker } } },
-  { files: ["*.mjs", "*.js", "runner/**", "test/**"], languageOptions: { globals: globals.node } },
+  { files: ["*.mjs", "*.js", "runner/**", "test/**", "lsp/**", "dap/**"], languageOptions: { globals: globals.node } },
   // The browser tests hand functions to the page, which run there.
   { files: ["test/browser*.mjs"], languageOptions: { globals: { ...globals.node, ...globals.browser } } },
   { rules: { "no-unused-vars": ["error", { args: "after-used", caughtErrors: "none" }] } },
