@@ -12,6 +12,7 @@
 // The one difference from the native program: Node reopens a closed standard output
 // (`>&-`) on /dev/null, so a run cannot see that its output was never written, and ends
 // with status 0 where the native program says "Chyba pri zapisu vystupu" and ends with 1.
+import { fstatSync, statSync } from "node:fs";
 import { createRequire } from "node:module";
 import { isatty } from "node:tty";
 
@@ -44,10 +45,35 @@ if (bits !== "32" && bits !== "16") {
   process.exit(2);
 }
 
+const thisProgram = (bits === "16" ? "pelunk16" : "pelunk") + (lister ? "-list" : "");
+
+// An events file that is the file standard output or error is redirected to: the module's
+// streams are its own, so it cannot see that, and the runner refuses it as the native
+// program does (each would write over the other).
+for (const word of args) {
+  if (word === "--" || !word.startsWith("-")) break;
+  if (!word.startsWith("--events=")) continue;
+  const name = word.slice("--events=".length);
+  const file = statSync(name, { throwIfNoEntry: false });
+  if (!file?.isFile()) continue;
+  for (const [fd, stream] of [
+    [1, "standard output; the output"],
+    [2, "standard error; what is written there"],
+  ]) {
+    const standard = fstatSync(fd);
+    if (standard.dev === file.dev && standard.ino === file.ino) {
+      process.stderr.write(
+        `${thisProgram}: '${name}' is ${stream} would overwrite the events (see '${thisProgram} --help')\n`,
+      );
+      process.exit(2);
+    }
+  }
+}
+
 const createPelunk = require(`./core/pelunk${bits}-node.js`);
 createPelunk({
   arguments: args,
-  thisProgram: (bits === "16" ? "pelunk16" : "pelunk") + (lister ? "-list" : ""),
+  thisProgram,
   // The module takes its three standard streams for terminals; they are told what they
   // are, so that output to a pipe or a file is buffered as the native program's is.
   onRuntimeInitialized() {

@@ -110,7 +110,7 @@ export class Reader {
     this.translation = [];
     this.sentTranslation = 0;
     this.columns = newColumns();
-    this.special = {}; // "s" + step or "w" + write index: the text of a NaN or an infinity
+    this.special = {}; // "s" + step or "w" + write index in the run: the text of a NaN or an infinity
     this.snapshots = [];
     this.output = "";
     this.consumed = "";
@@ -120,6 +120,7 @@ export class Reader {
     this.stack = []; // the cells after the latest step
     this.cells = [];
     this.memory = [];
+    this.writes = 0; // the writes read so far
     this.open = []; // the statements being translated: {stmt, from}
     this.statementCount = 0;
     this.emitted = 0;
@@ -260,7 +261,9 @@ export class Reader {
       const adr = numberField(write, "adr");
       const from = write.indexOf('"value":') + 8;
       const value = cellValue(write.slice(from, write.indexOf(',"', from)));
-      if (typeof value === "string") this.special["w" + c.writeStep.length] = value;
+      // Keyed by the write's index in the whole run: the columns start anew in each part.
+      if (typeof value === "string") this.special["w" + this.writes] = value;
+      this.writes++;
       c.writeStep.push(k);
       c.writeAdr.push(adr);
       c.writeValue.push(typeof value === "string" ? NaN : value);
