@@ -26,17 +26,17 @@
 #include "vm/fast/fast_output.h"
 #include "vm/vm.h"
 
-void openSource(int argc, char* argv[]) {
+void openSource(const char* name) {
 #ifdef SIGPIPE
     // A reader that has gone makes a write fail like a full disk does (status 1, said on
     // standard error), instead of ending the process by a signal.
     std::signal(SIGPIPE, SIG_IGN);
 #endif
-    if (argc < 2) {
+    if (name == nullptr) {
         if (InitLexAn("test.pas") != 0) chyba("Zadej jako parametr nazev souboru. (implicitne test.pas)", 0);
-    } else if (InitLexAn(argv[1]) != 0) {
+    } else if (InitLexAn(name) != 0) {
         // The second name is the whole argument with ".pas" added, whatever it ends with.
-        const std::string jmeno = std::string(argv[1]) + ".pas";
+        const std::string jmeno = std::string(name) + ".pas";
         if (InitLexAn(jmeno.c_str()) != 0) chyba("Chyba pri otevirani souboru", 0);
     }
 }
@@ -48,7 +48,7 @@ void translateOpened() {
 }
 
 void translate(int argc, char* argv[]) {
-    openSource(argc, argv);
+    openSource(argc < 2 ? nullptr : argv[1]);
     translateOpened();
 }
 
@@ -144,8 +144,7 @@ int pelunkMain(int argc, char* argv[], bool lister) {
     // A lister runs nothing: its -t traces the translation.
     if (lister && o.traceRun) o.traceTranslate = true;
 
-    char* args[] = {argv[0], o.source < argc ? argv[o.source] : nullptr, nullptr};
-    openSource(o.source < argc ? 2 : 1, args);
+    openSource(o.source < argc ? argv[o.source] : nullptr);
 
     // The recorders the options ask for; with none, nothing is recorded.
     std::unique_ptr<TextTrace> trace;

@@ -119,9 +119,9 @@ std::string lowered(std::string text) {
 // the translation has not read to its end yet is read on from the source stream: the
 // process ends after the diagnostic.
 std::string lineAt(long pos) {
-    const std::size_t at = std::min(static_cast<std::size_t>(std::max(pos, 0L)), SourceSeen.size());
-    const std::size_t begin = at == 0 ? 0 : SourceSeen.rfind('\n', at - 1) + 1;  // npos + 1 is 0
-    std::string line = SourceSeen.substr(begin);
+    const std::size_t at = std::min(static_cast<std::size_t>(std::max(pos, 0L)), LexAPlaces.seen.size());
+    const std::size_t begin = at == 0 ? 0 : LexAPlaces.seen.rfind('\n', at - 1) + 1;  // npos + 1 is 0
+    std::string line = LexAPlaces.seen.substr(begin);
     const std::size_t end = line.find('\n');
     if (end != std::string::npos) {
         line.resize(end);
@@ -149,9 +149,9 @@ const char* explanationOf(const std::string& said, const std::string& token) {
 }
 
 std::string currentTokenText() {
-    const auto pos = static_cast<std::size_t>(std::max(LexASpan.pos, 0L));
-    if (pos >= SourceSeen.size() || LexASpan.end <= LexASpan.pos) return "";
-    return SourceSeen.substr(pos, static_cast<std::size_t>(LexASpan.end - LexASpan.pos));
+    const auto pos = static_cast<std::size_t>(std::max(LexAPlaces.token.pos, 0L));
+    if (pos >= LexAPlaces.seen.size() || LexAPlaces.token.end <= LexAPlaces.token.pos) return "";
+    return LexAPlaces.seen.substr(pos, static_cast<std::size_t>(LexAPlaces.token.end - LexAPlaces.token.pos));
 }
 
 void Explainer::emit(PlatInt at, PlatInt /*line*/, const Span& made) {
@@ -163,8 +163,8 @@ void Explainer::diagnostic(const std::string& message) {
     std::fprintf(out_, "%s\n", message.c_str());
     // Where it stands: the current token, or the construct of the failing instruction.
     const bool placed = !running_ || (Executing >= 0 && static_cast<std::size_t>(Executing) < spans_.size());
-    const Span span = !running_ ? LexASpan : placed ? spans_[static_cast<std::size_t>(Executing)] : Span{};
-    if (placed && !SourceSeen.empty()) {
+    const Span span = !running_ ? LexAPlaces.token : placed ? spans_[static_cast<std::size_t>(Executing)] : Span{};
+    if (placed && !LexAPlaces.seen.empty()) {
         const Place place = placeOf(span);
         const std::string line = lineAt(span.pos);
         // Under the span's bytes on its first line; a tab stays a tab, so the caret lines up.

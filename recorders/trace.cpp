@@ -95,9 +95,9 @@ void TextTrace::markers() {
         innermost[at] = s.stmt;
         const Place place = placeOf(s.span);
         const std::size_t begin = static_cast<std::size_t>(s.span.pos);
-        std::size_t end = SourceSeen.find_first_of("\r\n", begin);
-        end = std::min({end, static_cast<std::size_t>(s.span.end), SourceSeen.size()});
-        markers_[at] = "-- " + std::to_string(place.line) + ": " + SourceSeen.substr(begin, end - begin) + "\n";
+        std::size_t end = LexAPlaces.seen.find_first_of("\r\n", begin);
+        end = std::min({end, static_cast<std::size_t>(s.span.end), LexAPlaces.seen.size()});
+        markers_[at] = "-- " + std::to_string(place.line) + ": " + LexAPlaces.seen.substr(begin, end - begin) + "\n";
     }
 }
 
