@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -25,32 +24,6 @@
 #include "translator/translator.h"
 #include "vm/fast/fast_output.h"
 #include "vm/vm.h"
-
-void openSource(const char* name) {
-#ifdef SIGPIPE
-    // A reader that has gone makes a write fail like a full disk does (status 1, said on
-    // standard error), instead of ending the process by a signal.
-    std::signal(SIGPIPE, SIG_IGN);
-#endif
-    if (name == nullptr) {
-        if (InitLexAn("test.pas") != 0) chyba("Zadej jako parametr nazev souboru. (implicitne test.pas)", 0);
-    } else if (InitLexAn(name) != 0) {
-        // The second name is the whole argument with ".pas" added, whatever it ends with.
-        const std::string jmeno = std::string(name) + ".pas";
-        if (InitLexAn(jmeno.c_str()) != 0) chyba("Chyba pri otevirani souboru", 0);
-    }
-}
-
-void translateOpened() {
-    Token = NextToken();
-    if (Token == TkEof) chyba("prazdny soubor", 0);
-    Program();
-}
-
-void translate(int argc, char* argv[]) {
-    openSource(argc < 2 ? nullptr : argv[1]);
-    translateOpened();
-}
 
 namespace {
 
