@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -26,40 +25,6 @@
 #include "translator/translator.h"
 #include "vm/fast/fast_output.h"
 #include "vm/vm.h"
-
-namespace {
-
-// A reader that has gone makes a write fail like a full disk does (status 1, said on
-// standard error), instead of ending the process by a signal.
-void surviveLostReaders() {
-#ifdef SIGPIPE
-    std::signal(SIGPIPE, SIG_IGN);
-#endif
-}
-
-}  // namespace
-
-void openSource(int argc, char* argv[]) {
-    surviveLostReaders();
-    if (argc < 2) {
-        if (InitLexAn("test.pas") != 0) chyba("Zadej jako parametr nazev souboru. (implicitne test.pas)", 0);
-    } else if (InitLexAn(argv[1]) != 0) {
-        // The second name is the whole argument with ".pas" added, whatever it ends with.
-        const std::string jmeno = std::string(argv[1]) + ".pas";
-        if (InitLexAn(jmeno.c_str()) != 0) chyba("Chyba pri otevirani souboru", 0);
-    }
-}
-
-void translateOpened() {
-    Token = NextToken();
-    if (Token == TkEof) chyba("prazdny soubor", 0);
-    Program();
-}
-
-void translate(int argc, char* argv[]) {
-    openSource(argc, argv);
-    translateOpened();
-}
 
 namespace {
 
@@ -174,8 +139,7 @@ int pelunkMain(int argc, char* argv[], bool lister) {
     // A lister runs nothing: its -t traces the translation.
     if (lister && o.traceRun) o.traceTranslate = true;
 
-    char* args[] = {argv[0], o.source < argc ? argv[o.source] : nullptr, nullptr};
-    openSource(o.source < argc ? 2 : 1, args);
+    openSource(o.source < argc ? argv[o.source] : nullptr);
 
     // The recorders the options ask for; with none, nothing is recorded.
     std::unique_ptr<TextTrace> trace;

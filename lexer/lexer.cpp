@@ -31,9 +31,14 @@ std::string LexAStr;
 std::string LexASpec;
 PlatInt CisloRadku = 1;
 std::FILE* fp = nullptr;
-Span LexASpan;
-Span LexAPrevSpan;
-std::string SourceSeen;
+SourcePlaces LexAPlaces;
+
+void SourcePlaces::place(long pos, long& line, long& col) const {
+    pos = std::max(pos, 0L);
+    const auto after = std::upper_bound(lineStarts.begin(), lineStarts.end(), pos);  // past lineStarts[0] = 0
+    line = static_cast<long>(after - lineStarts.begin());
+    col = pos - *(after - 1) + 1;
+}
 
 namespace {
 
@@ -46,34 +51,29 @@ int back = NoChar;
 int ahead = NoChar;
 bool atEnd = false;  // the end-of-file indicator: a read has met the end of input
 
-// Byte offsets in the source, for a recorder: the bytes taken from the file, where the
-// character last read starts and ends, and where the pushed-back one starts.
-long taken = 0;
-long lastPos = 0;
-long lastEnd = 0;
+// Offsets in LexAPlaces.seen: where the character read last starts and ends, where the one
+// pushed back starts, and where the token being read starts.
+Span last;
 long backPos = 0;
-std::vector<long> lineStarts{0};  // the offset of each line of SourceSeen
+long tokenPos = 0;
 
-// Keeps the byte just taken, the one at offset taken - 1.
-void keep(int c) {
-    SourceSeen.push_back(static_cast<char>(c));
-    if (c == '\n') lineStarts.push_back(taken);
+void decide(const char* kind) {
+    if (recorder != nullptr) recorder->decision(kind);
 }
 
-// Counts a byte taken from the file and, for a recorder, keeps it.
-void took(int c) {
-    ++taken;
-    if (recorder != nullptr) keep(c);
+// Keeps the byte just taken from the file.
+void keep(int c) {
+    LexAPlaces.seen.push_back(static_cast<char>(c));
+    if (c == '\n') LexAPlaces.lineStarts.push_back(static_cast<long>(LexAPlaces.seen.size()));
 }
 
 // Back to the start of a source.
 void restart() {
     back = ahead = NoChar;
     atEnd = false;
-    taken = lastPos = lastEnd = backPos = 0;
-    SourceSeen.clear();
-    lineStarts.assign(1, 0);
-    LexASpan = LexAPrevSpan = Span{};
+    last = Span{};
+    backPos = tokenPos = 0;
+    LexAPlaces = SourcePlaces{};
 }
 
 int fromFile() {
@@ -83,33 +83,36 @@ int fromFile() {
         return c;
     }
     const int c = std::getc(fp);
-    if (c != EOF) took(c);
+    if (c != EOF) keep(c);
     return c;
 }
 
-long nextOffset() { return ahead != NoChar ? taken - 1 : taken; }
+// Where the next byte of the file starts: the one read ahead is already kept.
+long nextOffset() {
+    const auto taken = static_cast<long>(LexAPlaces.seen.size());
+    return ahead != NoChar ? taken - 1 : taken;
+}
 
 int readChar() {
     if (back != NoChar) {
         const int c = back;
         back = NoChar;
-        lastPos = backPos;
-        lastEnd = nextOffset();
+        last = Span{backPos, nextOffset()};
         return c;
     }
-    lastPos = nextOffset();
+    last.pos = nextOffset();
     int c = fromFile();
     if (c == '\r') {
         const int d = fromFile();
         if (d == '\n') {
             c = d;
-            if (recorder != nullptr) recorder->decision("crlf");
+            decide("crlf");
         } else {
             ahead = d;
         }
     }
     if (c == EOF) atEnd = true;
-    lastEnd = nextOffset();
+    last.end = nextOffset();
     return c;
 }
 
@@ -117,13 +120,19 @@ int readChar() {
 void pushBack(int c) {
     if (c == EOF) return;
     back = c;
-    backPos = lastPos;
+    backPos = last.pos;
     atEnd = false;
 }
 
-// The token being read, as it stands in the source (kept only for a recorder).
-std::string tokenText;
-long tokenPos = 0;
+// The token's bytes [pos, end) as the automaton read them: a carriage return before a
+// newline dropped.
+std::string textRead(long pos, long end) {
+    std::string text;
+    const std::string& seen = LexAPlaces.seen;
+    for (auto i = static_cast<std::size_t>(pos); i < static_cast<std::size_t>(end); ++i)
+        if (!(seen[i] == '\r' && i + 1 < seen.size() && seen[i + 1] == '\n')) text.push_back(seen[i]);
+    return text;
+}
 
 LexTab lookUp(std::string& id, LexTab notFound) {
     for (char& ch : id)
@@ -140,15 +149,14 @@ PlatInt digit(int c) { return static_cast<PlatInt>(c - '0'); }
 // value * 10 + digit, wrapping in the width of the platform int.
 PlatInt appendDigit(PlatInt value, int c) {
     const PlatInt next = wrapAdd(wrapMul(value, 10), digit(c));
-    if (recorder != nullptr && static_cast<long long>(value) * 10 + digit(c) != next)
-        recorder->decision("literal-wrap");
+    if (static_cast<long long>(value) * 10 + digit(c) != next) decide("literal-wrap");
     return next;
 }
 
 // The next line; with 16 bits the counter wraps past 32767.
 void nextLine() {
     CisloRadku = wrapAdd(CisloRadku, 1);
-    if (recorder != nullptr && CisloRadku < 1) recorder->decision("line-wrap");
+    if (CisloRadku < 1) decide("line-wrap");
 }
 
 // 10 to the power n, exact up to 10^22, then the nearest double (or infinity).
@@ -183,19 +191,9 @@ PlatInt InitLexAn(const char* fname) {
         re = 1;
     } else {
         ahead = first;
-        if (first != EOF) {
-            ++taken;
-            keep(first);  // always: a recorder may be set once the source is open
-        }
+        if (first != EOF) keep(first);
     }
     return re;
-}
-
-void SourcePlace(long pos, long& line, long& col) {
-    pos = std::max(pos, 0L);
-    const auto after = std::upper_bound(lineStarts.begin(), lineStarts.end(), pos);  // past lineStarts[0] = 0
-    line = static_cast<long>(after - lineStarts.begin());
-    col = pos - *(after - 1) + 1;
 }
 
 void DoneLexAn() {
@@ -205,24 +203,54 @@ void DoneLexAn() {
 
 namespace {
 
+// The states of the automaton, numbered as its transition table numbers them (11, 13 and
+// 14 are not used).
+enum Stav : PlatInt {
+    BetweenTokens = 0,
+    InIdentifier = 1,
+    InString = 2,
+    InInteger = 3,
+    AfterPoint = 4,
+    InFraction = 5,
+    AfterExponentLetter = 6,
+    AfterExponentSign = 7,
+    InExponent = 8,
+    SymbolComplete = 9,
+    AfterColon = 10,
+    InBraceComment = 12,
+    AfterParen = 15,
+    InParenComment = 16,
+    AfterCommentStar = 17,
+    AfterLess = 18,
+    AfterGreater = 19,
+};
+
+// The first character of a special symbol: it alone is the symbol's text so far.
+Stav startSymbol(int c, Stav next) {
+    StrSmaz(LexASpec);
+    ChrPis(LexASpec, c);
+    return next;
+}
+
+// A special symbol that ends before c: c is pushed back.
+PlatInt endSymbol(int c) {
+    pushBack(c);
+    LexATab = IsSpec(LexASpec);
+    return TkSymbol;
+}
+
 PlatInt scan() {
     LexATab = NONE;
-    PlatInt stav = 0;
+    Stav stav = BetweenTokens;
     PlatInt dms = 1;
     PlatInt exp = 0;
     PlatInt expsign = 1;
     for (;;) {
         if (atEnd) return TkEof;
         const int c = readChar();
-        if (recorder != nullptr) {
-            if (stav == 0) {
-                tokenText.clear();
-                tokenPos = lastPos;
-            }
-            if (c != EOF) tokenText.push_back(static_cast<char>(c));
-        }
         switch (stav) {
-        case 0:  // between tokens
+        case BetweenTokens:
+            tokenPos = last.pos;  // a token that starts here starts with c
             if (c == ' ' || c == '\t') break;
             if (c == '\n') {
                 nextLine();
@@ -231,12 +259,12 @@ PlatInt scan() {
             if (isLetter(c)) {
                 StrSmaz(LexAIdent);
                 ChrPis(LexAIdent, c);
-                stav = 1;
+                stav = InIdentifier;
                 break;
             }
             if (isDigit(c)) {
                 LexAInt = digit(c);
-                stav = 3;
+                stav = InInteger;
                 break;
             }
             // One line per kind of start character.
@@ -244,96 +272,92 @@ PlatInt scan() {
             switch (c) {
             case '+': case '-': case ')': case '=': case ';':
             case '.': case ',': case '*': case '/':
-                StrSmaz(LexASpec);
-                ChrPis(LexASpec, c);
-                stav = 9;
-                break;
-            case '(': StrSmaz(LexASpec); ChrPis(LexASpec, c); stav = 15; break;
-            case '<': StrSmaz(LexASpec); ChrPis(LexASpec, c); stav = 18; break;
-            case '>': StrSmaz(LexASpec); ChrPis(LexASpec, c); stav = 19; break;
-            case ':': StrSmaz(LexASpec); ChrPis(LexASpec, c); stav = 10; break;
-            case '{': stav = 12; break;
-            case '\'': StrSmaz(LexAStr); stav = 2; break;
+                      stav = startSymbol(c, SymbolComplete); break;
+            case '(': stav = startSymbol(c, AfterParen); break;
+            case '<': stav = startSymbol(c, AfterLess); break;
+            case '>': stav = startSymbol(c, AfterGreater); break;
+            case ':': stav = startSymbol(c, AfterColon); break;
+            case '{': stav = InBraceComment; break;
+            case '\'': StrSmaz(LexAStr); stav = InString; break;
             case EOF: return TkEof;
             default: return TkError;  // the character is consumed
             }
             // clang-format on
             break;
-        case 1:  // in an identifier
+        case InIdentifier:
             if (isLetter(c) || isDigit(c)) {
                 ChrPis(LexAIdent, c);
-                if (recorder != nullptr && LexAIdent.size() == IdentifierBuffer + 1)
-                    recorder->decision("long-identifier");
+                if (LexAIdent.size() == IdentifierBuffer + 1) decide("long-identifier");
                 break;
             }
             LexATab = IsKeyWord(LexAIdent);
             pushBack(c);
             return LexATab == IDENT ? TkIdent : TkSymbol;
-        case 2:  // in a string literal
+        case InString:
             if (c == '\'') return TkString;
             if (c == '\n' || c == EOF) {
                 pushBack(c);
                 return TkError;
             }
             ChrPis(LexAStr, c);
-            if (recorder != nullptr && LexAStr.size() == StringBuffer + 1) recorder->decision("long-string");
+            if (LexAStr.size() == StringBuffer + 1) decide("long-string");
             break;
-        case 3:  // in the integer digits
+        case InInteger:
             if (isDigit(c)) {
                 LexAInt = appendDigit(LexAInt, c);
             } else if (c == '.') {
                 LexAFloat = static_cast<double>(LexAInt);
                 dms = 1;
-                stav = 4;
+                stav = AfterPoint;
             } else if (c == 'e' || c == 'E') {
                 LexAFloat = static_cast<double>(LexAInt);
                 exp = 0;
                 expsign = 1;
-                stav = 6;
+                stav = AfterExponentLetter;
             } else {
                 pushBack(c);
                 return TkInt;
             }
             break;
-        case 4:  // just after the decimal point
-        case 5:  // in the fraction digits
+        case AfterPoint:
+        case InFraction:
             if (isDigit(c)) {
                 // The k-th digit after the point adds d * 0.1^k.
                 LexAFloat = std::pow(0.1, static_cast<double>(dms)) * static_cast<double>(digit(c)) + LexAFloat;
                 dms = wrapAdd(dms, 1);
-                stav = 5;
-            } else if (stav == 5 && (c == 'e' || c == 'E')) {
+                stav = InFraction;
+            } else if (stav == InFraction && (c == 'e' || c == 'E')) {
                 exp = 0;
                 expsign = 1;
-                stav = 6;
+                stav = AfterExponentLetter;
             } else {
                 pushBack(c);
-                return stav == 4 ? TkError : TkReal;
+                return stav == AfterPoint ? TkError : TkReal;
             }
             break;
-        case 6:  // just after the exponent letter
+        case AfterExponentLetter:
             if (c == '+') {
-                stav = 7;
+                stav = AfterExponentSign;
             } else if (c == '-') {
                 expsign = 0;
-                stav = 7;
+                stav = AfterExponentSign;
             } else if (isDigit(c)) {
                 exp = digit(c);
-                stav = 8;
+                stav = InExponent;
             } else {
                 pushBack(c);
                 return TkError;
             }
             break;
-        case 7:  // just after the exponent sign
+        case AfterExponentSign:
             if (!isDigit(c)) {
                 pushBack(c);
                 return TkError;
             }
             exp = appendDigit(exp, c);
-            stav = 8;
+            stav = InExponent;
             break;
-        case 8:  // in the exponent digits
+        case InExponent:
             if (isDigit(c)) {
                 exp = appendDigit(exp, c);
                 break;
@@ -342,53 +366,45 @@ PlatInt scan() {
             else LexAFloat = std::pow(0.1, static_cast<double>(exp)) * LexAFloat;
             pushBack(c);
             return TkReal;
-        case 9:  // a special symbol is complete
-            pushBack(c);
-            LexATab = IsSpec(LexASpec);
-            return TkSymbol;
-        case 10:  // after :
-        case 18:  // after <
-        case 19:  // after >
-            if (c == '=' || (stav == 18 && c == '>')) {
+        case SymbolComplete: return endSymbol(c);
+        case AfterColon:
+        case AfterLess:
+        case AfterGreater:
+            if (c == '=' || (stav == AfterLess && c == '>')) {
                 ChrPis(LexASpec, c);
-                stav = 9;
+                stav = SymbolComplete;
                 break;
             }
-            pushBack(c);
-            LexATab = IsSpec(LexASpec);
-            return TkSymbol;
-        case 12:  // in a brace comment
-            if (c == '}') stav = 0;
+            return endSymbol(c);
+        case InBraceComment:
+            if (c == '}') stav = BetweenTokens;
             else if (c == '\n') nextLine();
             else if (c == EOF) return TkError;
             break;
-        case 15:  // after (
+        case AfterParen:
             if (c == '*') {
-                stav = 16;
+                stav = InParenComment;
                 break;
             }
-            pushBack(c);
-            LexATab = IsSpec(LexASpec);
-            return TkSymbol;
-        case 16:  // in a parenthesis-asterisk comment
-            if (c == '*') stav = 17;
+            return endSymbol(c);
+        case InParenComment:
+            if (c == '*') stav = AfterCommentStar;
             else if (c == '\n') nextLine();
             else if (c == EOF) return TkError;
             break;
-        case 17:  // in such a comment, after asterisks
+        case AfterCommentStar:
             if (c == ')') {
-                stav = 0;
+                stav = BetweenTokens;
             } else if (c == '*') {
             } else if (c == '\n') {
                 nextLine();
-                stav = 16;
+                stav = InParenComment;
             } else if (c == EOF) {
                 return TkError;
             } else {
-                stav = 16;
+                stav = InParenComment;
             }
             break;
-        default: return TkError;  // no other state is ever entered
         }
     }
 }
@@ -397,21 +413,12 @@ PlatInt scan() {
 
 PlatInt NextToken() {
     const PlatInt kind = scan();
-    if (recorder != nullptr) {
-        // What was pushed back belongs to the next token; nothing of a token at the end.
-        long end = lastEnd;
-        if (back != NoChar) {
-            end = backPos;
-            if (!tokenText.empty()) tokenText.pop_back();
-        }
-        if (kind == TkEof) {
-            tokenText.clear();
-            tokenPos = end;
-        }
-        LexAPrevSpan = LexASpan;
-        LexASpan = Span{tokenPos, end};
-        recorder->token(TokenSeen{kind, LexATab, tokenText, CisloRadku, tokenPos, end});
-    }
+    // What was pushed back belongs to the next token; a token at the end holds nothing.
+    const long end = back != NoChar ? backPos : last.end;
+    const long pos = kind == TkEof ? end : tokenPos;
+    LexAPlaces.previous = LexAPlaces.token;
+    LexAPlaces.token = Span{pos, end};
+    if (recorder != nullptr) recorder->token(TokenSeen{kind, LexATab, textRead(pos, end), CisloRadku, pos, end});
     return kind;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "base/platint.h"
 #include "base/recorder.h"
@@ -42,15 +43,20 @@ extern std::string LexASpec;   // special symbol, one or two characters
 extern PlatInt CisloRadku;     // the line being read, from 1
 extern std::FILE* fp;          // the source
 
-// Kept only while a recorder is set, for the spans of the translator and what the recorders
-// show of the source: where the current token and the one before it stand, and every byte
-// of the source read so far.
-extern Span LexASpan;
-extern Span LexAPrevSpan;
-extern std::string SourceSeen;
-// The line (from 1, one per newline byte) and the column (from 1, in bytes) of offset pos
-// of the source read so far.
-void SourcePlace(long pos, long& line, long& col);
+// Where the scanner stands in the source, kept for every source, watched or not: every
+// byte read so far with the offset at which each line starts, and the bytes [pos, end) of
+// the current token and of the one before it. The character reader feeds it; the spans of
+// the translator and what the recorders show of the source are read from it.
+struct SourcePlaces {
+    std::string seen;
+    std::vector<long> lineStarts{0};  // lineStarts[k] is where line k + 1 starts in seen
+    Span token;
+    Span previous;
+    // The line (from 1, one per newline byte) and the column (from 1, in bytes) of offset
+    // pos of seen.
+    void place(long pos, long& line, long& col) const;
+};
+extern SourcePlaces LexAPlaces;
 
 LexTab IsKeyWord(std::string& id);  // lower-cases id; IDENT when it is no keyword
 LexTab IsSpec(std::string& id);     // lower-cases id; UNKNOW when it is not in Tab

@@ -227,9 +227,9 @@ void EventLog::diagnostic(const std::string& message) {
     if (running_) {
         event.number("at", Executing);
     } else {  // where the translator stood: the current token
-        const Place place = placeOf(LexASpan);
-        event.number("pos", LexASpan.pos)
-            .number("end", LexASpan.end)
+        const Place place = placeOf(LexAPlaces.token);
+        event.number("pos", LexAPlaces.token.pos)
+            .number("end", LexAPlaces.token.end)
             .number("line", place.line)
             .number("col", place.col);
     }

@@ -132,12 +132,13 @@ Cause scannerCause() {
         // A byte-order mark has its sentence under "ocekavam begin"; only its first byte is
         // read when the translation stops, and no program begins with another letter of that
         // first byte.
-        if (first >= 0x80) return LexASpan.pos == 0 && first == 0xEF ? NoCause : Diacritic;
+        if (first >= 0x80) return LexAPlaces.token.pos == 0 && first == 0xEF ? NoCause : Diacritic;
         return Stray;
     }
-    const auto after = static_cast<std::size_t>(std::max(LexASpan.end, 0L));
+    const auto after = static_cast<std::size_t>(std::max(LexAPlaces.token.end, 0L));
     const bool word = Token == TkIdent || (Token == TkSymbol && LexATab < IDENT);
-    if (word && after < SourceSeen.size() && static_cast<unsigned char>(SourceSeen[after]) >= 0x80) return Diacritic;
+    if (word && after < LexAPlaces.seen.size() && static_cast<unsigned char>(LexAPlaces.seen[after]) >= 0x80)
+        return Diacritic;
     return NoCause;
 }
 
@@ -162,9 +163,9 @@ std::string lowered(std::string text) {
 // the translation has not read to its end yet is read on from the source stream: the
 // process ends after the diagnostic.
 std::string lineAt(long pos) {
-    const std::size_t at = std::min(static_cast<std::size_t>(std::max(pos, 0L)), SourceSeen.size());
-    const std::size_t begin = at == 0 ? 0 : SourceSeen.rfind('\n', at - 1) + 1;  // npos + 1 is 0
-    std::string line = SourceSeen.substr(begin);
+    const std::size_t at = std::min(static_cast<std::size_t>(std::max(pos, 0L)), LexAPlaces.seen.size());
+    const std::size_t begin = at == 0 ? 0 : LexAPlaces.seen.rfind('\n', at - 1) + 1;  // npos + 1 is 0
+    std::string line = LexAPlaces.seen.substr(begin);
     const std::size_t end = line.find('\n');
     if (end != std::string::npos) {
         line.resize(end);
@@ -202,9 +203,9 @@ const char* likeliestCause(const std::string& said, bool running) {
 }
 
 std::string currentTokenText() {
-    const auto pos = static_cast<std::size_t>(std::max(LexASpan.pos, 0L));
-    if (pos >= SourceSeen.size() || LexASpan.end <= LexASpan.pos) return "";
-    return SourceSeen.substr(pos, static_cast<std::size_t>(LexASpan.end - LexASpan.pos));
+    const auto pos = static_cast<std::size_t>(std::max(LexAPlaces.token.pos, 0L));
+    if (pos >= LexAPlaces.seen.size() || LexAPlaces.token.end <= LexAPlaces.token.pos) return "";
+    return LexAPlaces.seen.substr(pos, static_cast<std::size_t>(LexAPlaces.token.end - LexAPlaces.token.pos));
 }
 
 Excerpt excerpt(const std::string& line, std::size_t at, std::size_t length) {
@@ -266,12 +267,12 @@ void Explainer::diagnostic(const std::string& message) {
     // Where it stands: the current token, or the construct of the failing instruction. At
     // the end of the file, just after the last token; a source without one has no place.
     bool placed = !running_ || (Executing >= 0 && static_cast<std::size_t>(Executing) < spans_.size());
-    Span span = !running_ ? LexASpan : placed ? spans_[static_cast<std::size_t>(Executing)] : Span{};
+    Span span = !running_ ? LexAPlaces.token : placed ? spans_[static_cast<std::size_t>(Executing)] : Span{};
     if (!running_ && atEnd_) {
         placed = lastEnd_ >= 0;
         span = Span{lastEnd_, lastEnd_};
     }
-    if (placed && !SourceSeen.empty()) {
+    if (placed && !LexAPlaces.seen.empty()) {
         const Place place = placeOf(span);
         const Excerpt shown = excerpt(lineAt(span.pos), static_cast<std::size_t>(place.col - 1),
                                       static_cast<std::size_t>(std::max(span.end - span.pos, 0L)));

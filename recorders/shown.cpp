@@ -48,7 +48,7 @@ bool pendingJump(PlatInt at) { return isJump(p[at]) && p[at].opd.hodn.cele == 0;
 
 std::vector<std::string> sourceLines() {
     std::vector<std::string> lines(1);
-    for (const char c : SourceSeen) {
+    for (const char c : LexAPlaces.seen) {
         if (c == '\n') lines.emplace_back();
         else lines.back() += c;
     }
@@ -79,7 +79,7 @@ std::string visible(std::string_view text) {
 
 Place placeOf(const Span& span) {
     Place place{};
-    SourcePlace(span.pos, place.line, place.col);
+    LexAPlaces.place(span.pos, place.line, place.col);
     return place;
 }
 

@@ -86,6 +86,7 @@ void TextTrace::start() {
     running_ = true;
     names_ = variableNames();
     if (source_) markers();
+    std::fflush(out_);  // the translation's trace is out, or its failure known, before the run
     check();
 }
 
@@ -95,10 +96,12 @@ void TextTrace::markers() {
         const Place place = placeOf(s.span);
         const std::size_t begin = static_cast<std::size_t>(s.span.pos);
         std::size_t end =
-            std::min({SourceSeen.find('\n', begin), static_cast<std::size_t>(s.span.end), SourceSeen.size()});
-        if (end > begin && end < SourceSeen.size() && SourceSeen[end] == '\n' && SourceSeen[end - 1] == '\r') --end;
+            std::min({LexAPlaces.seen.find('\n', begin), static_cast<std::size_t>(s.span.end), LexAPlaces.seen.size()});
+        if (end > begin && end < LexAPlaces.seen.size() && LexAPlaces.seen[end] == '\n' &&
+            LexAPlaces.seen[end - 1] == '\r')
+            --end;
         return "-- " + std::to_string(place.line) + ": " +
-               visible(std::string_view(SourceSeen).substr(begin, end - begin)) + "\n";
+               visible(std::string_view(LexAPlaces.seen).substr(begin, end - begin)) + "\n";
     };
     const auto size = static_cast<std::size_t>(ic);
     markers_.assign(size, "");

@@ -22,6 +22,8 @@
 // standard output and status those of the run without it; likewise <name>.source.trace with
 // --trace=run,source. A neighbour <name>.source.lst is the annotated listing, given by the
 // listing program with --list=source.
+// Against the core programs of the plain preset (PELUNK_CORE_ONLY), which take no options, a
+// case whose arguments hold one is skipped, and so are the traces and the annotated listing.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,6 +41,11 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int Width = PELUNK_WIDTH;
+#ifdef PELUNK_CORE_ONLY
+constexpr bool Core = true;  // the programs of the plain preset: no options, so no traces
+#else
+constexpr bool Core = false;
+#endif
 
 struct Case {
     fs::path source;
@@ -147,7 +154,11 @@ TEST_P(Golden, Run) {
         args.clear();
         std::stringstream words(given.front());
         std::string word;
-        while (words >> word) args += " " + quote(word);
+        while (words >> word) {
+            // The core programs of the plain preset have no options.
+            if (Core && word[0] == '-') GTEST_SKIP() << "an option: " << word;
+            args += " " + quote(word);
+        }
     }
     const fs::path input = stem.string() + ".in";
     // The runners of one width (golden32, golden32plain) run the same cases at once under
@@ -174,7 +185,7 @@ TEST_P(Golden, Run) {
     for (const auto& kind : traces) {
         const fs::path widthTrace = stem.string() + "." + std::to_string(Width) + kind.suffix;
         const fs::path trace = fs::exists(widthTrace) ? widthTrace : fs::path(stem.string() + kind.suffix);
-        if (!fs::exists(trace)) continue;
+        if (Core || !fs::exists(trace)) continue;
         const Outcome traced =
             runIn(dir, PELUNK_PROGRAM, kind.option + args, fs::exists(input) ? input : fs::path("/dev/null"), tmp);
         ASSERT_TRUE(traced.exited) << "killed by a signal: " << traced.command;
@@ -185,7 +196,7 @@ TEST_P(Golden, Run) {
 
     // The annotated listing, when the case gives one.
     const fs::path annotated = stem.string() + ".source.lst";
-    if (fs::exists(annotated)) {
+    if (!Core && fs::exists(annotated)) {
         const Outcome listed = runIn(dir, PELUNK_LISTER, "--list=source " + args, "/dev/null", tmp);
         ASSERT_TRUE(listed.exited) << "killed by a signal: " << listed.command;
         EXPECT_EQ(listed.out, readFile(annotated)) << "annotated listing of " << source;

@@ -4,11 +4,14 @@
 // print at most the one diagnostic, and say nothing on standard error unless its output
 // could not be written.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -117,11 +120,18 @@ TEST_F(Hostile, DeepNesting) {
     // Statements and parentheses share the one counter.
     expectRun("mixed_at_limit", repeat("begin ", 3999) + "write(((1)))" + repeat(" end", 3999) + ".", "1", 0);
     expectRun("mixed_past_limit", repeat("begin ", 4000) + "write(((1)))" + repeat(" end", 4000) + ".", tooDeep, 1);
+    expectRun("ifs_past_limit", repeat("begin ", 4000) + "if 1 = 1 then if 1 = 1 then" + repeat(" end", 4000) + ".",
+              tooDeep, 1);
     // Only the levels open at once count: 41 statements 100 parentheses deep, 4100 in all,
     // and 4001 blocks one after the other.
     const std::string parens = "write(" + repeat("(", 100) + "1" + repeat(")", 100) + ")";
     expectRun("parens_in_turn", "begin " + repeat(parens + "; ", 40) + parens + " end.", repeat("1", 41), 0);
     expectRun("begins_in_turn", "begin " + repeat("begin end; ", 4001) + "end.", "", 0);
+    // 20 loops one after the other, 3990 levels deep: each gives its level back.
+    expectRun("fors_in_turn_near_limit",
+              "var i: integer; " + repeat("begin ", 3990) + repeat("for i := 1 to 1 do ; ", 19) + "for i := 1 to 1 do" +
+                  repeat(" end", 3990) + ".",
+              "", 0);
 }
 
 TEST_F(Hostile, LongSequences) {
@@ -349,6 +359,8 @@ TEST_F(Hostile, EndlessWriterStopsWhenItsStreamFails) {
         {"stdout", "", "2> '" + err + "'", gone, outputLost},
         {"trace", "--trace", "> /dev/null 2> /dev/full", "", "?"},
         {"trace", "--trace", "2>&1 > /dev/null", gone, "?"},
+        // Failed while the translation was traced, so the run, which it does not watch, never starts.
+        {"trace", "--trace=translate", "> /dev/null 2> /dev/full", "", "?"},
         {"events", "--events=/dev/full", "> /dev/null 2> '" + err + "'", "", eventsLost},
         {"events", "--events=/dev/fd/3", "3>&1 > /dev/null 2> '" + err + "'", gone, eventsLost},
     };
@@ -367,6 +379,36 @@ TEST_F(Hostile, EndlessWriterStopsWhenItsStreamFails) {
             }
         }
     }
+}
+
+// Events that the file-size limit cuts short only in their last write, the one the end of
+// the run makes: the run still ends with status 1 and the line that says so.
+TEST_F(Hostile, EventsCutShortAtTheEnd) {
+    const fs::path source = write("short.pas", "begin end.");
+    const fs::path events = dir / "short.jsonl";
+    const std::string err = (dir / "stderr").string();
+    const std::string command = "'" PELUNK_PROGRAM "' --events='" + events.string() + "' '" + source.string() +
+                                "' < /dev/null > /dev/null 2> '" + err + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    // Whole blocks of the stream's 4096 bytes before the last byte are written while the run
+    // goes on; the limit lets exactly those through.
+    const auto limit = static_cast<rlim_t>((fs::file_size(events) - 1) / 4096 * 4096);
+    fs::remove(events);
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const rlimit fileSize{limit, limit};
+        ::setrlimit(RLIMIT_FSIZE, &fileSize);
+        std::signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit fails instead of ending the process
+        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int raw = 0;
+    ASSERT_EQ(::waitpid(pid, &raw, 0), pid);
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 1) << "limited to " << limit << " bytes: " << command;
+    EXPECT_EQ(readFile(err), fs::path(PELUNK_PROGRAM).filename().string() + ": the events could not be written\n");
 }
 
 }  // namespace

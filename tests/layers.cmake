@@ -3,7 +3,10 @@
 # members of one layer are joined by "|" and may not include each other. A member is a
 # folder or a single file; a file belongs to the longest member its path lies in, so
 # "vm/fast" and "vm/run.cpp" take their files out of "vm".
-# Run: cmake -DROOT=<source dir> "-DLAYERS=base;lexer;...;translator|vm;vm/fast;...;recorders;driver" -P layers.cmake
+# PLAIN, when given, is a set of files (the core of the plain preset): each of them may
+# include only files of the set.
+# Run: cmake -DROOT=<source dir> "-DLAYERS=base;lexer;...;translator|vm;vm/fast;...;recorders;driver"
+#            ["-DPLAIN=lexer/lexer.cpp;lexer/lexer.h;..."] -P layers.cmake
 cmake_minimum_required(VERSION 3.25)
 
 get_filename_component(ROOT "${ROOT}" ABSOLUTE)
@@ -69,8 +72,21 @@ foreach(member IN LISTS members)
     message(FATAL_ERROR "layer member ${member} holds no sources")
   endif()
 endforeach()
+foreach(file IN LISTS PLAIN)
+  if(NOT EXISTS ${ROOT}/${file})
+    message(FATAL_ERROR "the plain set's ${file} does not exist")
+  endif()
+  file(STRINGS ${ROOT}/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  foreach(line IN LISTS includes)
+    string(REGEX REPLACE "^[^\"]*\"([^\"]*)\".*$" "\\1" target "${line}")
+    if(NOT target IN_LIST PLAIN)
+      list(APPEND wrong "${file} (of the plain set) includes ${target}, which is outside it")
+    endif()
+  endforeach()
+endforeach()
 if(wrong)
   list(JOIN wrong "\n  " wrong)
   message(FATAL_ERROR "includes against the layers:\n  ${wrong}")
 endif()
-message(STATUS "${count} includes follow the layers")
+list(LENGTH PLAIN plain)
+message(STATUS "${count} includes follow the layers; the plain set's ${plain} files include only one another")

@@ -2,7 +2,7 @@
 # has its row in the table of explanations (recorders/explain.cpp), which the page's
 # entries repeat (tests/explain_test.cpp).
 # The messages are collected from the sources: each literal passed as the message of
-# chyba("...", ...) or Chyba(id, "..."), and the one written to standard error with
+# chyba("...", ...), expect(condition, "...") or Chyba(id, "..."), and the one written to standard error with
 # fputs("...", stderr). They are looked for in the page's roff text and, when groff is
 # installed, in the rendered page as well (so no roff escape hides one).
 # Run: cmake -DROOT=<source dir> "-DFOLDERS=<the product's folders>" -P man_diagnostics.cmake
@@ -25,8 +25,9 @@ foreach(dir IN LISTS FOLDERS)
     string(REPLACE ";" "${semi}" text "${text}")
     string(REGEX MATCHALL "chyba\\(\"[^\"]*\"" found "${text}")
     string(REGEX MATCHALL "Chyba\\([^,\"()]*,[ \t\n]*\"[^\"]*\"" foundId "${text}")
+    string(REGEX MATCHALL "expect\\([^\"]*, \"[^\"]*\"" foundExpect "${text}")
     string(REGEX MATCHALL "fputs\\(\"[^\"]*\",[ \t\n]*stderr" foundErr "${text}")
-    foreach(call IN LISTS found foundId foundErr)
+    foreach(call IN LISTS found foundId foundExpect foundErr)
       string(REGEX REPLACE "^[^\"]*\"([^\"]*)\".*$" "\\1" message "${call}")
       string(REGEX REPLACE "\\\\n$" "" message "${message}")
       if(NOT message STREQUAL "")

@@ -1,5 +1,6 @@
 # PELUNK_NATIVE_EXPLAIN=1 says, per operation, which checks native code keeps and why, and
-# the program still runs as it does without it.
+# the program still runs as it does without it; with --engine=fast no native code runs, and
+# nothing is explained.
 #   cmake -DPROGRAM=pelunk -DSOURCE=explain.pas -DWORK=dir -DWIDE=ON|OFF -P native_explain.cmake
 file(MAKE_DIRECTORY ${WORK})
 file(WRITE ${WORK}/explain.in "4\n")
@@ -33,3 +34,11 @@ foreach(line IN LISTS lines)
     message(FATAL_ERROR "no line '${line}' in:\n${err}")
   endif()
 endforeach()
+
+# The fast path runs no native code, so nothing of it is explained.
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -E env PELUNK_NATIVE_EXPLAIN=1 ${PROGRAM} --engine=fast ${SOURCE}
+  INPUT_FILE ${WORK}/explain.in OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
+if(NOT status EQUAL 0 OR NOT out STREQUAL expected OR NOT err STREQUAL "")
+  message(FATAL_ERROR "--engine=fast: status ${status}, output '${out}', standard error '${err}'")
+endif()

@@ -137,6 +137,7 @@ TEST(Options, Table) {
         Options want;  // when ok
     } cases[] = {
         {{}, true, {.source = 1}},
+        {{"p"}, true, {.maxEvents = 1000000, .source = 1}},  // the default, as the manual says
         // After the source nothing is an option; what looks like one is kept for a warning.
         {{"prog.pas", "--trace", "x", "-", "-tl"}, true, {.source = 1, .ignored = {"--trace", "-tl"}}},
         {{"-t", "p"}, true, {.traceRun = true, .source = 2}},
@@ -226,6 +227,18 @@ TEST(CommandLine, UsageHelpAndVersion) {
     const Outcome help = run(PELUNK_PROGRAM, {"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--max-steps"), std::string::npos);
+    // Each option's line goes on with what it does.
+    std::istringstream helpLines(help.out);
+    int options = 0;
+    for (std::string line; std::getline(helpLines, line);) {
+        const std::size_t name = line.find_first_not_of(' ');
+        if (name == std::string::npos || name > 6 || line[name] != '-') continue;
+        ++options;
+        const std::size_t gap = line.find("  ", name);
+        ASSERT_NE(gap, std::string::npos) << line;
+        EXPECT_NE(line.find_first_not_of(' ', gap), std::string::npos) << line;
+    }
+    EXPECT_GE(options, 9);
     EXPECT_EQ(help.err, "");
 
     const Outcome version = run(PELUNK_PROGRAM, {"-V"});
@@ -808,6 +821,11 @@ TEST(Events, DecisionsRecordedWhereTheyAreMade) {
         {"var a: integer;\r\nbegin\r\n writeln(1)\r\nend.\r\n", {"crlf"}},
         {"var " + std::string(2100, 'x') + ": integer; begin end.", {"long-identifier"}},
         {"begin writeln('" + std::string(300, 's') + "') end.", {"long-string"}},
+        // Just within and just beyond the lengths of the classic fixed buffers.
+        {"var " + std::string(2047, 'x') + ": integer; begin end.", {}},
+        {"var " + std::string(2048, 'x') + ": integer; begin end.", {"long-identifier"}},
+        {"begin write('" + std::string(254, 's') + "') end.", {}},
+        {"begin write('" + std::string(255, 's') + "') end.", {"long-string"}},
         {"var a: integer; begin a := 99999999999; a := 99999999999 end.", {"literal-wrap"}},
         {"var x: real; begin x := 1e30 * 1e30; writeln(x) end.", {"nan-infinity"}},
         {"var a: integer; begin a := " + deep + " end.", {"nesting-limit"}},

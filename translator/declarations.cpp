@@ -9,9 +9,8 @@ void Program() {
     const Rule rule("Program");
     Xprogram();
     Slozenyprikaz();
-    const Span endWord = LexAPrevSpan;
-    if (LexATab != Sdot) chyba("ocekavam .", CisloRadku);
-    Token = NextToken();
+    const Span endWord = LexAPlaces.previous;
+    expect(LexATab == Sdot, "ocekavam .");
     Gener(STOP, 0, through(endWord));  // made by the final "end."
     if (Token != TkEof) chyba("extra znaky na konci", CisloRadku);
 }
@@ -30,8 +29,7 @@ void Vdeklarace() {
     if (LexATab != Kvar) return;
     Token = NextToken();
     Deklarace();
-    if (LexATab != Sstrednik) chyba("ocekavam ;", CisloRadku);
-    Token = NextToken();
+    expect(LexATab == Sstrednik, "ocekavam ;");
     Xdeklarace();
 }
 
@@ -55,8 +53,7 @@ void Deklarace() {
     tmpTab = TabSym;
     Token = NextToken();
     Xidentifikator();
-    if (LexATab != S2dot) chyba("ocekavam :", CisloRadku);
-    Token = NextToken();
+    expect(LexATab == S2dot, "ocekavam :");
     Intorreal(tmpTab);
 }
 

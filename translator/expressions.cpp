@@ -26,7 +26,7 @@ void leaveNest() { --depth; }
 //   the code of the first term, UNM after it when "-" leads (it negates the whole first term), then Zbvyrazu
 void Vyraz() {
     const Rule rule("Vyraz");
-    const Span start = LexASpan;
+    const Span start = LexAPlaces.token;
     if (LexATab == Splus) {
         Token = NextToken();
         Term();
@@ -61,7 +61,7 @@ void Zbvyrazu() {
 //   the code of the first factor, then Zbtermu
 void Term() {
     const Rule rule("Term");
-    const Span start = LexASpan;
+    const Span start = LexAPlaces.token;
     Faktor();
     leftOperand = start;
     Zbtermu();
@@ -88,21 +88,19 @@ void Zbtermu() {
 void Faktor() {
     const Rule rule("Faktor");
     if (Token == TkIdent) {
-        GenTR(LexAIdent.c_str(), LexASpan);
+        GenTR(LexAIdent.c_str(), LexAPlaces.token);
         Token = NextToken();
     } else if (Token == TkInt) {
-        Gener(TC, LexAInt, LexASpan);
+        Gener(TC, LexAInt, LexAPlaces.token);
         Token = NextToken();
     } else if (Token == TkReal) {
-        GenerF(TCF, static_cast<float>(LexAFloat), LexASpan);
+        GenerF(TCF, static_cast<float>(LexAFloat), LexAPlaces.token);
         Token = NextToken();
     } else if (LexATab == Sleft) {
-        enterNest();
+        const Nest nest;
         Token = NextToken();
         Vyraz();
-        if (LexATab != Sright) chyba("ocekavam )", CisloRadku);
-        Token = NextToken();
-        leaveNest();
+        expect(LexATab == Sright, "ocekavam )");
     } else {
         chyba("chyba v syntaxy", CisloRadku);
     }
@@ -112,7 +110,7 @@ void Faktor() {
 //   the code of both expressions, then BOP with the comparison
 void Podminka() {
     const Rule rule("Podminka");
-    const Span start = LexASpan;
+    const Span start = LexAPlaces.token;
     Vyraz();
     const Operator op = ROperator();
     Vyraz();
@@ -144,12 +142,12 @@ void Vyrorstr() {
     if (Token == TkString) {
         if (ps + 1 > StringLimit) chyba("Prilis mnoho stringu", 0);
         string[ps] = LexAStr;
-        Gener(TA, ps, LexASpan);
+        Gener(TA, ps, LexAPlaces.token);
         ++ps;
-        Gener(WRT, 2, LexASpan);
+        Gener(WRT, 2, LexAPlaces.token);
         Token = NextToken();
     } else {
-        const Span start = LexASpan;
+        const Span start = LexAPlaces.token;
         Vyraz();
         Gener(WRT, 1, through(start));
     }

@@ -10,13 +10,13 @@ namespace {
 // empty statement stands where the token before it ends, inside the statement holding it.
 class StatementRule {
 public:
-    explicit StatementRule(const char* kind) : kind_(kind), start_(LexASpan), from_(GetIC()) {
+    explicit StatementRule(const char* kind) : kind_(kind), start_(LexAPlaces.token), from_(GetIC()) {
         if (recorder != nullptr) recorder->statementBegin(from_);
     }
     ~StatementRule() {
         if (recorder == nullptr) return;
-        const bool empty = LexAPrevSpan.end <= start_.pos;  // nothing consumed
-        const Span span = empty ? Span{LexAPrevSpan.end, LexAPrevSpan.end} : through(start_);
+        const bool empty = LexAPlaces.previous.end <= start_.pos;  // nothing consumed
+        const Span span = empty ? Span{LexAPlaces.previous.end, LexAPlaces.previous.end} : through(start_);
         recorder->statementEnd(kind_, span, from_, GetIC());
     }
     StatementRule(const StatementRule&) = delete;
@@ -47,11 +47,10 @@ const char* statementKind(LexTab symbol) {
 //   TA address, the code of the expression, ST
 void assignment() {
     const Rule rule("assignment");
-    const Span target = LexASpan;
+    const Span target = LexAPlaces.token;
     Gener(TA, adrProm(LexAIdent.c_str()), target);
     Token = NextToken();
-    if (LexATab != Sassign) chyba("ocekavam :=", CisloRadku);
-    Token = NextToken();
+    expect(LexATab == Sassign, "ocekavam :=");
     Vyraz();
     Gener(ST, 0, through(target));
 }
@@ -61,11 +60,10 @@ void assignment() {
 void ifStatement() {
     const Rule rule("ifStatement");
     Token = NextToken();
-    const Span condition = LexASpan;
+    const Span condition = LexAPlaces.token;
     Podminka();
     const PlatInt adrIFJ = Gener(IFJ, 0, through(condition));
-    if (LexATab != Kthen) chyba("ocekavam then", CisloRadku);
-    Token = NextToken();
+    expect(LexATab == Kthen, "ocekavam then");
     Prikaz();
     Castelse(adrIFJ);
 }
@@ -91,22 +89,20 @@ void stepLoopVariable(PlatInt ident, Operator op, const Span& header) {
 // "for" to "do".
 void forStatement() {
     const Rule rule("forStatement");
-    const Span forWord = LexASpan;
+    const Span forWord = LexAPlaces.token;
     Token = NextToken();
     if (Token != TkIdent) chyba("ocekavam identifikator", CisloRadku);
     if (idProm(LexAIdent.c_str(), nullptr) != Int) chyba("ocekavam promennou typu integer", CisloRadku);
     const PlatInt ident = adrProm(LexAIdent.c_str());
-    const Span counter = LexASpan;
+    const Span counter = LexAPlaces.token;
     Token = NextToken();
-    if (LexATab != Sassign) chyba("ocekavam :=", CisloRadku);
-    Token = NextToken();
+    expect(LexATab == Sassign, "ocekavam :=");
     Gener(TA, ident, counter);
     Vyraz();
     Gener(ST, 0, through(counter));
     const PlatInt tmp = Toordown();
     Vyraz();
-    if (LexATab != Kdo) chyba("ocekavam do", CisloRadku);
-    Token = NextToken();
+    expect(LexATab == Kdo, "ocekavam do");
     const Span header = through(forWord);
 
     const bool up = tmp == 1;
@@ -126,8 +122,8 @@ void forStatement() {
 
 // One variable of a read list: TA address, RD 0 for an integer or 1 for a real
 void readItem() {
-    Gener(TA, adrProm(LexAIdent.c_str()), LexASpan);
-    Gener(RD, idProm(LexAIdent.c_str(), nullptr) == Int ? 0 : 1, LexASpan);
+    Gener(TA, adrProm(LexAIdent.c_str()), LexAPlaces.token);
+    Gener(RD, idProm(LexAIdent.c_str(), nullptr) == Int ? 0 : 1, LexAPlaces.token);
     Token = NextToken();
 }
 
@@ -136,13 +132,11 @@ void readItem() {
 void readStatement() {
     const Rule rule("readStatement");
     Token = NextToken();
-    if (LexATab != Sleft) chyba("ocekavam (", CisloRadku);
-    Token = NextToken();
+    expect(LexATab == Sleft, "ocekavam (");
     if (Token != TkIdent) chyba("ocekavam indetifikator", CisloRadku);
     readItem();
     XR();
-    if (LexATab != Sright) chyba("ocekavam )", CisloRadku);
-    Token = NextToken();
+    expect(LexATab == Sright, "ocekavam )");
 }
 
 // The write list after "(": Vyrorstr Xvyrorstr ")"
@@ -152,11 +146,6 @@ void writeList() {
     Xvyrorstr();
 }
 
-void closeWriteList() {
-    if (LexATab != Sright) chyba("ocekavam )", CisloRadku);
-    Token = NextToken();
-}
-
 // writeStatement (a write statement) -> "write" [ "(" Vyrorstr Xvyrorstr ")" ]
 //   the code of the items; without a list, nothing
 void writeStatement() {
@@ -164,19 +153,19 @@ void writeStatement() {
     Token = NextToken();
     if (LexATab != Sleft) return;
     writeList();
-    closeWriteList();
+    expect(LexATab == Sright, "ocekavam )");
 }
 
 // writelnStatement (a writeln statement) -> "writeln" [ "(" Vyrorstr Xvyrorstr ")" ]
 //   the code of the items, then WRT 0, the line end
 void writelnStatement() {
     const Rule rule("writelnStatement");
-    const Span word = LexASpan;
+    const Span word = LexAPlaces.token;
     Token = NextToken();
     if (LexATab == Sleft) {
         writeList();
         Gener(WRT, 0, word);
-        closeWriteList();
+        expect(LexATab == Sright, "ocekavam )");
     } else {
         Gener(WRT, 0, word);
     }
@@ -190,21 +179,21 @@ void writelnStatement() {
 void Prikaz() {
     const StatementRule statement(statementKind(LexATab));
     switch (LexATab) {
-    case Kif:
-        enterNest();
+    case Kif: {
+        const Nest nest;
         ifStatement();
-        leaveNest();
         break;
-    case Kfor:
-        enterNest();
+    }
+    case Kfor: {
+        const Nest nest;
         forStatement();
-        leaveNest();
         break;
-    case Kbegin:
-        enterNest();
+    }
+    case Kbegin: {
+        const Nest nest;
         Slozenyprikaz();
-        leaveNest();
         break;
+    }
     case Kwrite: writeStatement(); break;
     case Kread:
     case Kreadln: readStatement(); break;
@@ -230,7 +219,7 @@ void Xprikaz() {
 void Castelse(PlatInt adrIFJ) {
     const Rule rule("Castelse");
     if (LexATab == Kelse) {
-        const Span elseWord = LexASpan;
+        const Span elseWord = LexAPlaces.token;
         Token = NextToken();
         const PlatInt adrJU = Gener(JU, 0, elseWord);  // skips the else part; patched below
         PutIC(adrIFJ);                                 // a false condition enters the else part
@@ -268,10 +257,8 @@ void XR() {
 //   the code of its statements, one after the other
 void Slozenyprikaz() {
     const Rule rule("Slozenyprikaz");
-    if (LexATab != Kbegin) chyba("ocekavam begin", CisloRadku);
-    Token = NextToken();
+    expect(LexATab == Kbegin, "ocekavam begin");
     Prikaz();
     Xprikaz();
-    if (LexATab != Kend) chyba("ocekavam end", CisloRadku);
-    Token = NextToken();
+    expect(LexATab == Kend, "ocekavam end");
 }

@@ -18,6 +18,8 @@
 // translator emits. The stack limit is then a property of an instruction: one reached with
 // 100 cells on the stack becomes the overflow diagnostic, and no other check is needed.
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "vm/fast/fast_ops.h"
 #include "vm/vm.h"
@@ -27,12 +29,10 @@ int opCount = 0;
 
 namespace {
 
-bool tooBig = false;  // the pool or the operations ran out: the decode is given up
-
-// Constants: the operands of TA, TC and TCF and the values folded from them.
+// Constants: the operands of TA, TC and TCF and the values folded from them, read by the
+// operations for as long as they run.
 constexpr int PoolSize = 2 * CodeSize;
 cislo pool[PoolSize];
-int poolCount = 0;
 
 // What the decoder knows of a stack position whichever way it is reached.
 struct CellState {
@@ -48,46 +48,29 @@ struct Entry {
     bool synced;       // z at this position holds it (value and typ)
 };
 
+// The state a jump target is entered with: what every way in agrees on so far.
 struct Frame {
-    int depth;
-    CellState cells[StackSize];
+    int depth = 0;
+    CellState cells[StackSize]{};  // [0, depth) hold it
 };
 
-bool isTarget[CodeSize];
-bool hasFrame[CodeSize];  // a state arrived by a jump, or the label was entered
-bool entered[CodeSize];
-Frame frames[CodeSize];  // at a jump target: the state it is entered with
-int label[CodeSize];     // at an entered jump target: its first operation
+// What the decoder knows of one instruction of the store.
+struct Slot {
+    bool isTarget = false;  // a jump lands here
+    bool entered = false;   // the label was entered: its state is fixed
+    int frame = -1;         // a state arrived by a jump, or by falling through: its frame
+    int label = 0;          // once entered: its first operation
+};
 
 struct Fixup {
     int op;
     int target;
 };
-Fixup fixups[FastSize];
-int fixupCount = 0;
-
-Entry st[StackSize + 1];
-int depth = 0;
-int pendingOrigin = -1;  // a clean point whose group has no operation yet
-int pendingDepth = 0;
-int group = -1;  // the operation that opened the group being decoded
 
 bool sameValue(const CellState& a, const CellState& b) {
     if (a.typ != b.typ) return false;
     if (a.typ == 0) return a.k.cele == b.k.cele;
     return __builtin_bit_cast(std::uint32_t, a.k.real) == __builtin_bit_cast(std::uint32_t, b.k.real);
-}
-
-const cislo* constant(const CellState& s) {
-    if (poolCount == PoolSize) {
-        tooBig = true;
-        return &pool[0];
-    }
-    cislo& c = pool[poolCount++];
-    c.typ = s.typ;
-    if (s.typ == 0) c.hodn.cele = s.k.cele;
-    else c.hodn.real = s.k.real;
-    return &c;
 }
 
 CellState intConst(PlatInt i) {
@@ -102,32 +85,100 @@ CellState realConst(float r) {
     return s;
 }
 
-FastOp& emit(FastCode code) {
+std::uint8_t cellType(PlatInt adr) { return m[adr].typ == 0 ? 0 : 1; }
+
+bool validAddress(PlatInt adr) { return adr >= 0 && adr < MemorySize; }
+
+// A step is kept in 16 bits and negated for Minus: x - k and x + (-k) round alike.
+bool fitsStep(PlatInt k) { return bitsOf(k) + 32767u <= 65534u; }
+
+// The operand types of a binary operation, left * 2 + right.
+int typesOf(const Entry& l, const Entry& r) { return l.s.typ * 2 + r.s.typ; }
+
+// One decode of one store, made fresh for each program: nothing of the program before is
+// left in it. It fills ops, opCount and the pool.
+class Decoder {
+public:
+    bool run();
+
+private:
+    bool markTargets();
+    bool decodeInstruction(int& i, bool& live);
+    int decodeBinary(int i, PlatInt op);
+    bool fuseBranch(int i, PlatInt op, const Entry& l, const Entry& r);
+    cislo* storedInto(int i, std::uint8_t result);
+    bool fuseStep(int i, PlatInt op, const Entry& r, cislo* cell);
+    void fuseStore(PlatInt op, const Entry& l, const Entry& r, cislo* cell);
+    bool decodeStore(bool& live);
+    bool decodeNegate();
+    bool knownAddress(PlatInt& adr) const;
+    bool decodeLoad(bool& live);
+    bool decodeWrite(PlatInt opd);
+    bool decodeRead(PlatInt opd, bool& live);
+
+    const cislo* constant(const CellState& s);
+    FastOp& emit(FastCode code);
+    void pushEntry(const CellState& s, const cislo* src, bool synced) { st_[depth_++] = Entry{s, src, synced}; }
+    void pushConst(const CellState& s) { pushEntry(s, constant(s), false); }
+    void pushSlot(std::uint8_t typ) { pushEntry(CellState{typ, false, {}}, &z[depth_], true); }
+    void materialize(int pos);
+    void materializeAll();
+    void materializeReaders(const cislo* cell);
+    bool allSynced() const;
+    bool flowTo(int target);
+    bool addJump(FastOp& o, PlatInt target);
+    void enterLabel(int i);
+    bool nextIs(int i, TypInstr typ) const {
+        return i + 1 < CodeSize && p[i + 1].typ == typ && !slots_[i + 1].isTarget;
+    }
+    void closeInstruction(int i);
+    bool resolveJumps();
+
+    Slot slots_[CodeSize]{};
+    std::vector<Frame> frames_;  // for the jump targets alone, so only those are paid for
+    Fixup fixups_[FastSize]{};
+    int fixupCount_ = 0;
+    int poolCount_ = 0;
+    bool tooBig_ = false;  // the pool or the operations ran out: the decode is given up
+    Entry st_[StackSize + 1]{};
+    int depth_ = 0;
+    int pendingOrigin_ = 0;  // a clean point whose group has no operation yet, or -1
+    int pendingDepth_ = 0;
+    int group_ = -1;  // the operation that opened the group being decoded
+};
+
+const cislo* Decoder::constant(const CellState& s) {
+    if (poolCount_ == PoolSize) {
+        tooBig_ = true;
+        return &pool[0];
+    }
+    cislo& c = pool[poolCount_++];
+    c.typ = s.typ;
+    if (s.typ == 0) c.hodn.cele = s.k.cele;
+    else c.hodn.real = s.k.real;
+    return &c;
+}
+
+FastOp& Decoder::emit(FastCode code) {
     if (opCount == FastSize) {  // cannot happen (see FastSize); the decode is given up
-        tooBig = true;
+        tooBig_ = true;
         opCount = FastSize - 1;
     }
     FastOp& o = ops[opCount++];
     o = FastOp{};
     o.code = code;
     o.origin = -1;
-    if (pendingOrigin >= 0) {
-        o.origin = static_cast<std::int16_t>(pendingOrigin);
-        o.depth = static_cast<std::int16_t>(pendingDepth);
-        pendingOrigin = -1;
-        group = opCount - 1;
+    if (pendingOrigin_ >= 0) {
+        o.origin = static_cast<std::int16_t>(pendingOrigin_);
+        o.depth = static_cast<std::int16_t>(pendingDepth_);
+        pendingOrigin_ = -1;
+        group_ = opCount - 1;
     }
     return o;
 }
 
-void pushEntry(const CellState& s, const cislo* src, bool synced) { st[depth++] = Entry{s, src, synced}; }
-
-void pushConst(const CellState& s) { pushEntry(s, constant(s), false); }
-
-void pushSlot(std::uint8_t typ) { pushEntry(CellState{typ, false, {}}, &z[depth], true); }
-
-void materialize(int pos) {
-    Entry& e = st[pos];
+void Decoder::materialize(int pos) {
+    Entry& e = st_[pos];
     if (e.synced) return;
     FastOp& o = emit(OpCopy);
     o.dst = &z[pos];
@@ -137,165 +188,166 @@ void materialize(int pos) {
     if (!e.s.known) e.src = &z[pos];  // a constant goes on being read from the pool
 }
 
-void materializeAll() {
-    for (int pos = 0; pos < depth; ++pos) materialize(pos);
+void Decoder::materializeAll() {
+    for (int pos = 0; pos < depth_; ++pos) materialize(pos);
 }
 
 // Before the memory cell is written: the values still read from it are copied out.
-void materializeReaders(const cislo* cell) {
-    for (int pos = 0; pos < depth; ++pos)
-        if (st[pos].src == cell) materialize(pos);
+void Decoder::materializeReaders(const cislo* cell) {
+    for (int pos = 0; pos < depth_; ++pos)
+        if (st_[pos].src == cell) materialize(pos);
 }
 
-bool allSynced() {
-    for (int pos = 0; pos < depth; ++pos)
-        if (!st[pos].synced) return false;
+bool Decoder::allSynced() const {
+    for (int pos = 0; pos < depth_; ++pos)
+        if (!st_[pos].synced) return false;
     return true;
 }
 
 // The state the stack has now flows along a jump to target. A forward jump merges it into
 // the state the target will be entered with (a constant stays known only if it is the same
 // on every way in); a backward jump must agree with the state its target was decoded with.
-bool flowTo(int target) {
-    Frame& f = frames[target];
-    if (entered[target]) {
-        if (f.depth != depth) return false;
-        for (int pos = 0; pos < depth; ++pos) {
-            const CellState& want = f.cells[pos];
-            if (want.typ != st[pos].s.typ) return false;
-            if (want.known && !(st[pos].s.known && sameValue(want, st[pos].s))) return false;
-        }
+bool Decoder::flowTo(int target) {
+    Slot& t = slots_[target];
+    if (t.frame < 0) {
+        t.frame = static_cast<int>(frames_.size());
+        Frame& f = frames_.emplace_back();
+        f.depth = depth_;
+        for (int pos = 0; pos < depth_; ++pos) f.cells[pos] = st_[pos].s;
         return true;
     }
-    if (!hasFrame[target]) {
-        hasFrame[target] = true;
-        f.depth = depth;
-        for (int pos = 0; pos < depth; ++pos) f.cells[pos] = st[pos].s;
-        return true;
-    }
-    if (f.depth != depth) return false;
-    for (int pos = 0; pos < depth; ++pos) {
+    Frame& f = frames_[static_cast<std::size_t>(t.frame)];
+    if (f.depth != depth_) return false;
+    for (int pos = 0; pos < depth_; ++pos) {
         CellState& have = f.cells[pos];
-        if (have.typ != st[pos].s.typ) return false;
-        if (have.known && !(st[pos].s.known && sameValue(have, st[pos].s))) have.known = false;
+        const CellState& now = st_[pos].s;
+        if (have.typ != now.typ) return false;
+        if (have.known && !(now.known && sameValue(have, now))) {
+            if (t.entered) return false;  // decoded already with the constant
+            have.known = false;
+        }
     }
     return true;
 }
 
-bool addJump(FastOp& o, PlatInt target) {
+bool Decoder::addJump(FastOp& o, PlatInt target) {
     if (target < 0 || target >= CodeSize) return false;
-    fixups[fixupCount++] = Fixup{static_cast<int>(&o - ops), target};
+    fixups_[fixupCount_++] = Fixup{static_cast<int>(&o - ops), target};
     return flowTo(target);
 }
 
 // Enters a jump target: the stack is what every way in agrees on, all of it in z.
-void enterLabel(int i) {
+void Decoder::enterLabel(int i) {
     // Where the fast path counts steps (Recoverable): instructions since the last clean
     // point that emitted nothing (a DEL, say) are paid for only by the way that falls
     // through, by an operation of their own.
-    if (Recoverable && pendingOrigin >= 0 && pendingOrigin < i) {
+    if (Recoverable && pendingOrigin_ >= 0 && pendingOrigin_ < i) {
         FastOp& o = emit(OpNop);
         o.budget = static_cast<std::int16_t>(i - o.origin);
     }
-    const Frame& f = frames[i];
-    depth = f.depth;
-    for (int pos = 0; pos < depth; ++pos) {
+    Slot& t = slots_[i];
+    const Frame& f = frames_[static_cast<std::size_t>(t.frame)];
+    depth_ = f.depth;
+    for (int pos = 0; pos < depth_; ++pos) {
         const CellState& s = f.cells[pos];
-        st[pos] = Entry{s, s.known ? constant(s) : &z[pos], true};
+        st_[pos] = Entry{s, s.known ? constant(s) : &z[pos], true};
     }
-    entered[i] = true;
-    label[i] = opCount;
-    pendingOrigin = i;  // a jump lands here, so a group starts here
-    pendingDepth = depth;
+    t.entered = true;
+    t.label = opCount;
+    pendingOrigin_ = i;  // a jump lands here, so a group starts here
+    pendingDepth_ = depth_;
 }
-
-std::uint8_t cellType(PlatInt adr) { return m[adr].typ == 0 ? 0 : 1; }
-
-bool validAddress(PlatInt adr) { return adr >= 0 && adr < MemorySize; }
-
-bool nextIs(int i, TypInstr typ) { return i + 1 < CodeSize && p[i + 1].typ == typ && !isTarget[i + 1]; }
-
-// A run-time diagnostic reached at instruction i: the path ends there.
-void emitStop(FastCode code) { emit(code); }
-
-// A step is kept in 16 bits and negated for Minus: x - k and x + (-k) round alike.
-bool fitsStep(PlatInt k) { return bitsOf(k) + 32767u <= 65534u; }
 
 // BOP at instruction i; may take the IFJ, ST or ST JU after it along. Returns the number
 // of further instructions it took, or -1 when the decoder gives up.
-int decodeBinary(int i, PlatInt op) {
-    if (depth < 2 || op < Plus || op > GreaterOrEq) return -1;
-    const Entry l = st[depth - 2];
-    const Entry r = st[depth - 1];
-    const int types = l.s.typ * 2 + r.s.typ;
-    depth -= 2;
+int Decoder::decodeBinary(int i, PlatInt op) {
+    if (depth_ < 2 || op < Plus || op > GreaterOrEq) return -1;
+    const Entry l = st_[depth_ - 2];
+    const Entry r = st_[depth_ - 1];
+    depth_ -= 2;
     if (op >= Eq) {
-        if (nextIs(i, IFJ)) {
-            materializeAll();
-            FastOp& o = emit(branchCode(relationOf(op), types));
-            o.a = l.src;
-            o.b = r.src;
-            return addJump(o, p[i + 1].opd.hodn.cele) ? 1 : -1;
-        }
+        if (nextIs(i, IFJ)) return fuseBranch(i, op, l, r) ? 1 : -1;
         FastOp& o = emit(OpCompare);
-        o.dst = &z[depth];
+        o.dst = &z[depth_];
         o.a = l.src;
         o.b = r.src;
-        o.types = static_cast<std::uint8_t>(types);
+        o.types = static_cast<std::uint8_t>(typesOf(l, r));
         o.rel = relationOf(op);
         pushSlot(0);
         return 0;
     }
-    const std::uint8_t result = op != Divide && types == 0 ? std::uint8_t{0} : std::uint8_t{1};
-    // Fused with the store after it when the result goes into its variable unchanged.
-    if (nextIs(i, ST) && depth >= 1 && st[depth - 1].s.typ == 0 && st[depth - 1].s.known) {
-        const PlatInt adr = st[depth - 1].s.k.cele;
-        if (validAddress(adr) && (m[adr].typ == 0 || m[adr].typ == 1) && cellType(adr) == result) {
-            --depth;
-            cislo* cell = &m[adr];
-            materializeReaders(cell);
-            // i := i + k; JU H: the step of a "for" loop
-            const bool step =
-                op != Times && types == 0 && l.src == cell && r.s.known && fitsStep(r.s.k.cele) && nextIs(i + 1, JU);
-            if (step) {
-                materializeAll();
-                FastOp& o = emit(OpStepJump);
-                o.dst = cell;
-                o.aux = static_cast<std::int16_t>(op == Plus ? r.s.k.cele : negate(r.s.k.cele));
-                return addJump(o, p[i + 2].opd.hodn.cele) ? 2 : -1;
-            }
-            FastOp& o = emit(arithmeticCode(op, types));
-            o.dst = cell;
-            o.a = l.src;
-            o.b = r.src;
-            return 1;
-        }
+    const std::uint8_t result = op != Divide && typesOf(l, r) == 0 ? std::uint8_t{0} : std::uint8_t{1};
+    if (cislo* cell = storedInto(i, result)) {
+        --depth_;
+        materializeReaders(cell);
+        // i := i + k; JU H: the step of a "for" loop
+        const bool step = op != Times && typesOf(l, r) == 0 && l.src == cell && r.s.known && fitsStep(r.s.k.cele) &&
+                          nextIs(i + 1, JU);
+        if (step) return fuseStep(i, op, r, cell) ? 2 : -1;
+        fuseStore(op, l, r, cell);
+        return 1;
     }
-    FastOp& o = emit(arithmeticCode(op, types));
-    o.dst = &z[depth];
+    FastOp& o = emit(arithmeticCode(op, typesOf(l, r)));
+    o.dst = &z[depth_];
     o.a = l.src;
     o.b = r.src;
     pushSlot(result);
     return 0;
 }
 
-// ST at instruction i. Returns false when the decoder gives up; clears live at a diagnostic.
-bool decodeStore(bool& live) {
-    if (depth < 2) return false;
-    const Entry val = st[depth - 1];
-    const Entry adrEntry = st[depth - 2];
+// A comparison and the IFJ after it: one conditional jump, taken when the relation fails.
+bool Decoder::fuseBranch(int i, PlatInt op, const Entry& l, const Entry& r) {
+    materializeAll();
+    FastOp& o = emit(branchCode(relationOf(op), typesOf(l, r)));
+    o.a = l.src;
+    o.b = r.src;
+    return addJump(o, p[i + 1].opd.hodn.cele);
+}
+
+// The variable that the ST after the BOP at i stores the result in unchanged: its address
+// is known and its cell has the result's type. Null when the result goes elsewhere.
+cislo* Decoder::storedInto(int i, std::uint8_t result) {
+    if (!nextIs(i, ST) || depth_ < 1 || st_[depth_ - 1].s.typ != 0 || !st_[depth_ - 1].s.known) return nullptr;
+    const PlatInt adr = st_[depth_ - 1].s.k.cele;
+    if (!validAddress(adr) || (m[adr].typ != 0 && m[adr].typ != 1) || cellType(adr) != result) return nullptr;
+    return &m[adr];
+}
+
+// The step of a "for" loop, i := i + k or i := i - k, and its JU back to the test: one
+// operation, which adds the step and jumps.
+bool Decoder::fuseStep(int i, PlatInt op, const Entry& r, cislo* cell) {
+    materializeAll();
+    FastOp& o = emit(OpStepJump);
+    o.dst = cell;
+    o.aux = static_cast<std::int16_t>(op == Plus ? r.s.k.cele : negate(r.s.k.cele));
+    return addJump(o, p[i + 2].opd.hodn.cele);
+}
+
+// An arithmetic operation and the ST after it: the result is written to the variable itself.
+void Decoder::fuseStore(PlatInt op, const Entry& l, const Entry& r, cislo* cell) {
+    FastOp& o = emit(arithmeticCode(op, typesOf(l, r)));
+    o.dst = cell;
+    o.a = l.src;
+    o.b = r.src;
+}
+
+// ST. Returns false when the decoder gives up; clears live at a diagnostic.
+bool Decoder::decodeStore(bool& live) {
+    if (depth_ < 2) return false;
+    const Entry val = st_[depth_ - 1];
+    const Entry adrEntry = st_[depth_ - 2];
     if (adrEntry.s.typ != 0 || !adrEntry.s.known) return false;
-    depth -= 2;
+    depth_ -= 2;
     const PlatInt adr = adrEntry.s.k.cele;
     if (!validAddress(adr)) {
-        emitStop(OpBadAddress);
+        emit(OpBadAddress);
         live = false;
         return true;
     }
     if (m[adr].typ != 0 && m[adr].typ != 1) return false;
     cislo* cell = &m[adr];
     if (cellType(adr) == 0 && val.s.typ != 0) {
-        emitStop(OpTypeClash);
+        emit(OpTypeClash);
         live = false;
         return true;
     }
@@ -319,94 +371,78 @@ bool decodeStore(bool& live) {
 
 // Instruction i (the last one an operation took along) is decoded: the group it belongs to
 // runs at least up to it.
-void closeInstruction(int i) {
-    if (group >= 0 && (pendingOrigin < 0 || pendingOrigin > i))
-        ops[group].budget = static_cast<std::int16_t>(i + 1 - ops[group].origin);
-}
-
-void resetDecoder() {
-    opCount = 0;
-    poolCount = 0;
-    tooBig = false;
-    fixupCount = 0;
-    depth = 0;
-    pendingOrigin = 0;
-    pendingDepth = 0;
-    group = -1;
-    for (int i = 0; i < CodeSize; ++i) {
-        isTarget[i] = false;
-        hasFrame[i] = false;
-        entered[i] = false;
-    }
+void Decoder::closeInstruction(int i) {
+    if (group_ >= 0 && (pendingOrigin_ < 0 || pendingOrigin_ > i))
+        ops[group_].budget = static_cast<std::int16_t>(i + 1 - ops[group_].origin);
 }
 
 // UNM: a known value is negated in place, any other is negated into its stack cell.
-bool decodeNegate() {
-    if (depth < 1) return false;
-    const Entry& top = st[depth - 1];
+bool Decoder::decodeNegate() {
+    if (depth_ < 1) return false;
+    const Entry& top = st_[depth_ - 1];
     if (top.s.known) {
         const CellState s = top.s.typ == 0 ? intConst(negate(top.s.k.cele)) : realConst(-top.s.k.real);
-        --depth;
+        --depth_;
         pushConst(s);
         return true;
     }
     FastOp& o = emit(top.s.typ == 0 ? OpNegInt : OpNegReal);
-    o.dst = &z[depth - 1];
+    o.dst = &z[depth_ - 1];
     o.a = top.src;
     const std::uint8_t t = top.s.typ;
-    --depth;
+    --depth_;
     pushSlot(t);
     return true;
 }
 
-// The known address on top of the stack, or -1 when the top is no known integer.
-bool knownAddress(PlatInt& adr) {
-    if (depth < 1 || st[depth - 1].s.typ != 0 || !st[depth - 1].s.known) return false;
-    adr = st[depth - 1].s.k.cele;
+// Sets adr to the known address on top of the stack; false when the top is no known integer.
+bool Decoder::knownAddress(PlatInt& adr) const {
+    if (depth_ < 1 || st_[depth_ - 1].s.typ != 0 || !st_[depth_ - 1].s.known) return false;
+    adr = st_[depth_ - 1].s.k.cele;
     return true;
 }
 
 // DR: the value is read from the memory cell itself until that cell is written.
-bool decodeLoad(bool& live) {
+bool Decoder::decodeLoad(bool& live) {
     PlatInt adr = 0;
     if (!knownAddress(adr)) return false;
     if (!validAddress(adr)) {
-        emitStop(OpBadAddress);
+        emit(OpBadAddress);
         live = false;
         return true;
     }
     if (m[adr].typ != 0 && m[adr].typ != 1) return false;
-    --depth;
+    --depth_;
     pushEntry(CellState{cellType(adr), false, {}}, &m[adr], false);
     return true;
 }
 
 // WRT 0, 1 or 2: a line end, a number, or the string whose slot is on the stack.
-bool decodeWrite(PlatInt opd) {
+bool Decoder::decodeWrite(PlatInt opd) {
     if (opd == 0) {
         emit(OpWriteLine);
         return true;
     }
     if (opd == 1) {
-        if (depth < 1) return false;
-        const Entry top = st[--depth];
+        if (depth_ < 1) return false;
+        const Entry top = st_[--depth_];
         emit(top.s.typ == 0 ? OpWriteInt : OpWriteReal).a = top.src;
         return true;
     }
     PlatInt slot = 0;
     if (opd != 2 || !knownAddress(slot)) return false;
-    --depth;
+    --depth_;
     if (slot >= 0 && slot < StringSlots) emit(OpWriteText).aux = static_cast<std::int16_t>(slot);
     return true;
 }
 
 // RD 0 or 1: the kind read must be the type of the variable's cell.
-bool decodeRead(PlatInt opd, bool& live) {
+bool Decoder::decodeRead(PlatInt opd, bool& live) {
     PlatInt adr = 0;
     if (!knownAddress(adr)) return false;
-    --depth;
+    --depth_;
     if (!validAddress(adr)) {
-        emitStop(OpBadAddress);
+        emit(OpBadAddress);
         live = false;
         return true;
     }
@@ -418,31 +454,31 @@ bool decodeRead(PlatInt opd, bool& live) {
 }
 
 // The jump targets, marked before the walk so that a fusion never swallows one.
-bool markTargets() {
+bool Decoder::markTargets() {
     for (int i = 0; i < CodeSize; ++i) {
         const TypInstr typ = p[i].typ;
         if ((typ == IFJ || typ == JU) && p[i].opd.typ == 0) {
             const PlatInt t = p[i].opd.hodn.cele;
             if (t < 0 || t >= CodeSize) return false;
-            isTarget[t] = true;
+            slots_[t].isTarget = true;
         }
     }
     return true;
 }
 
 // Points every jump at the first operation of its target.
-bool resolveJumps() {
-    for (int f = 0; f < fixupCount; ++f) {
-        const Fixup& fx = fixups[f];
-        if (!entered[fx.target]) return false;
-        ops[fx.op].jump = &ops[label[fx.target]];
+bool Decoder::resolveJumps() {
+    for (int f = 0; f < fixupCount_; ++f) {
+        const Fixup& fx = fixups_[f];
+        if (!slots_[fx.target].entered) return false;
+        ops[fx.op].jump = &ops[slots_[fx.target].label];
     }
     return true;
 }
 
 // Decodes instruction i (and, for a fused BOP, those it takes along, advancing i);
 // false when the decoder gives up.
-bool decodeInstruction(int& i, bool& live) {
+bool Decoder::decodeInstruction(int& i, bool& live) {
     const Instr& in = p[i];
     if (in.typ < TA || in.typ > TCF) return false;
     // The operand is read through the member its typ names: real for TCF alone.
@@ -462,8 +498,8 @@ bool decodeInstruction(int& i, bool& live) {
     case DR: return decodeLoad(live);
     case ST: return decodeStore(live);
     case IFJ: {
-        if (depth < 1 || st[depth - 1].s.typ != 0) return false;
-        const Entry top = st[--depth];
+        if (depth_ < 1 || st_[depth_ - 1].s.typ != 0) return false;
+        const Entry top = st_[--depth_];
         materializeAll();
         FastOp& o = emit(OpJumpIfZero);
         o.a = top.src;
@@ -479,47 +515,47 @@ bool decodeInstruction(int& i, bool& live) {
         materializeAll();
         FastOp& o = emit(OpStop);
         o.aux = static_cast<std::int16_t>(i);
-        o.left = static_cast<std::uint8_t>(depth);
+        o.left = static_cast<std::uint8_t>(depth_);
         live = false;
         return true;
     }
     case CP:
-        if (depth < 1) return false;
-        pushEntry(st[depth - 1].s, st[depth - 1].src, false);
+        if (depth_ < 1) return false;
+        pushEntry(st_[depth_ - 1].s, st_[depth_ - 1].src, false);
         return true;
     case DEL:
-        if (depth < 1) return false;
-        --depth;
+        if (depth_ < 1) return false;
+        --depth_;
         return true;
     case TCF: pushConst(realConst(in.opd.hodn.real)); return true;
     }
     return false;
 }
 
-bool decode() {
-    resetDecoder();
+bool Decoder::run() {
+    opCount = 0;
     if (!markTargets()) return false;
     bool live = true;  // the instruction before falls through to this one
     for (int i = 0; i < CodeSize; ++i) {
-        if (isTarget[i]) {
+        if (slots_[i].isTarget) {
             if (live) {
                 materializeAll();
                 closeInstruction(i - 1);  // a group the copies opened ends here
                 if (!flowTo(i)) return false;
             }
-            live = hasFrame[i];
+            live = slots_[i].frame >= 0;
             if (live) enterLabel(i);
         }
         if (!live) {  // nothing reaches the slots before the next jump target
-            while (i + 1 < CodeSize && !isTarget[i + 1]) ++i;
+            while (i + 1 < CodeSize && !slots_[i + 1].isTarget) ++i;
             continue;
         }
-        if (pendingOrigin < 0 && allSynced()) {
-            pendingOrigin = i;
-            pendingDepth = depth;
+        if (pendingOrigin_ < 0 && allSynced()) {
+            pendingOrigin_ = i;
+            pendingDepth_ = depth_;
         }
-        if (depth >= StackSize) {  // the stack holds 100 cells before this instruction
-            emitStop(OpOverflow);
+        if (depth_ >= StackSize) {  // the stack holds 100 cells before this instruction
+            emit(OpOverflow);
             closeInstruction(i);
             live = false;
             continue;
@@ -527,10 +563,11 @@ bool decode() {
         if (!decodeInstruction(i, live)) return false;
         closeInstruction(i);
     }
-    if (live || tooBig) return false;  // live: the last slot would fall off the end of the store
+    if (live || tooBig_) return false;  // live: the last slot would fall off the end of the store
     return resolveJumps();
 }
 
 }  // namespace
 
-bool FastDecodes() { return decode(); }
+// On the heap: the records of every instruction and operation are too many for a small stack.
+bool FastDecodes() { return std::make_unique<Decoder>()->run(); }
