@@ -203,6 +203,8 @@ bool isUnder(const std::string& path, const std::string& root) {
            path == root;
 }
 
+bool bwrapSizes = false;  // whether bubblewrap takes --size (found by bwrapWorks)
+
 // Whether path is among the system's files every run sees.
 bool isSystem(const std::string& path) {
     for (const char* root : {"/usr", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32", "/etc", "/dev", "/proc"})
@@ -277,9 +279,14 @@ Exec commandLine(const std::vector<std::string>& command, const std::string& dir
                             [&](const char* k) { return name.rfind(k, 0) == 0; });
             if (kept) w.insert(w.end(), {"--ro-bind", entry.path().string(), entry.path().string()});
         }
-        const std::string room = std::to_string(std::max<std::size_t>(limits.memoryMiB, 64) << 20);
-        w.insert(w.end(), {"--proc", "/proc", "--dev", "/dev", "--size", room, "--tmpfs", "/dev/shm", "--size", room,
-                           "--tmpfs", "/tmp"});
+        // The private /tmp and /dev/shm hold at most the run's memory (in memory they are),
+        // where bubblewrap can say so (since 0.10).
+        w.insert(w.end(), {"--proc", "/proc", "--dev", "/dev"});
+        for (const char* inMemory : {"/dev/shm", "/tmp"}) {
+            if (limits.memoryMiB > 0 && bwrapSizes)
+                w.insert(w.end(), {"--size", std::to_string(limits.memoryMiB << 20)});
+            w.insert(w.end(), {"--tmpfs", inMemory});
+        }
         const std::vector<std::string> own = ownPaths(command);
         for (const std::string& p : own) w.insert(w.end(), {"--ro-bind", p, p});
         // What it must not reach, where it lies in what it sees: the reference, the corpus,
@@ -759,6 +766,13 @@ int keeperMain(int argc, char** argv) {
 
 bool bwrapWorks() {
     if (access("/usr/bin/bwrap", X_OK) != 0) return false;
+    if (FILE* help = popen("/usr/bin/bwrap --help 2>&1", "r")) {
+        std::string text;
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, help)) > 0;) text.append(buffer, n);
+        pclose(help);
+        bwrapSizes = text.find("--size") != std::string::npos;
+    }
     Limits limits;
     limits.seconds = 10;
     limits.sandbox = Sandbox::Bwrap;
