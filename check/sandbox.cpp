@@ -307,7 +307,7 @@ Exec commandLine(const std::vector<std::string>& command, const std::string& dir
                 w.insert(w.end(), {"--tmpfs", h});
                 readOnly.push_back(h);
             } else {
-                w.insert(w.end(), {"--ro-bind", "/dev/null", h});
+                w.insert(w.end(), {"--ro-bind", scratch + "/hidden", h});
             }
         }
         w.insert(w.end(), {"--bind", dir, dir});
@@ -681,6 +681,11 @@ bool prepareRuns(std::string& error) {
         return false;
     }
     scratch = name;
+    // What covers a hidden file: empty, and readable by no one without a capability.
+    if (!writeFile(scratch + "/hidden", "") || chmod((scratch + "/hidden").c_str(), 0) != 0) {
+        error = "cannot make " + scratch + "/hidden: " + std::strerror(errno);
+        return false;
+    }
     std::error_code ec;
     self = fs::read_symlink("/proc/self/exe", ec).string();
     if (ec) {

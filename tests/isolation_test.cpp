@@ -284,6 +284,24 @@ TEST_F(Isolation, AttacksOnTheSandboxFail) {
     }
 }
 
+// In a class whose submissions share a folder, one cannot read another's files, the class
+// file or the corpus: a translator that has read any of them prints so instead.
+TEST_F(Isolation, AClassmateIsOutOfSight) {
+    if (!bwrapRuns()) GTEST_SKIP() << "bubblewrap (/usr/bin/bwrap) does not run here";
+    const std::string classFile = (dir / "student" / "class.txt").string();
+    const std::string peek =
+        "pelunk=$1; shift\n"
+        "if grep -q pelunk " +
+        (dir / "student" / "bob").string() + " || grep -q ada " + classFile + " || cat " +
+        (dir / "corpus" / "write" / "one.pas").string() +
+        " 2>/dev/null; then\n"
+        "  echo seen; exit 0\nfi\nexec \"$pelunk\" \"$@\"";
+    writeFile(classFile, "ada " + translator("ada", peek).string() + " " + Pelunk + "\nbob " +
+                             translator("bob", "exec \"$@\"").string() + " " + Pelunk + "\n");
+    const Checked c = check({"--sandbox=bwrap", "--class=" + classFile});
+    EXPECT_EQ(c.status, 0) << c.report.dump(2);
+}
+
 // SIGINT, SIGTERM and SIGHUP in the middle of a run end it (and what it started) and remove
 // the scratch folder; pelunk-check ends with 128 + the signal.
 TEST_F(Isolation, ASignalEndsEveryRun) {
