@@ -8,8 +8,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -209,12 +207,10 @@ void RunGroup::kill() const {
 }
 
 bool RunGroup::memoryReached() const {
-    const std::string& limited = memoryIsV2_ ? killing_ : memory_;
-    if (limited.empty()) return false;
-    if (memoryIsV2_)
-        return keyed(limited + "/memory.events", "oom_kill") > 0 || keyed(limited + "/memory.events", "oom") > 0;
-    return keyed(limited + "/memory.oom_control", "oom_kill") > 0 ||
-           std::strtoull(readText(limited + "/memory.failcnt").c_str(), nullptr, 10) > 0;
+    // The processes killed for want of memory (oom_kill in memory.oom_control since Linux 4.13
+    // on cgroup v1).
+    if (memoryIsV2_) return !killing_.empty() && keyed(killing_ + "/memory.events", "oom_kill") > 0;
+    return !memory_.empty() && keyed(memory_ + "/memory.oom_control", "oom_kill") > 0;
 }
 
 void RunGroup::remove() {
