@@ -359,6 +359,8 @@ void setLimit(int resource, rlim_t value) {
     _exit(127);
 }
 
+volatile sig_atomic_t askedToEnd = 0;  // in the keeper: pelunk-check asked it to end
+
 // Whether a PID namespace of its own can still be tried for a run (root may; others need
 // a user namespace, which is not tried).
 bool pidNamespaces = true;
@@ -368,6 +370,7 @@ bool pidNamespaces = true;
 // everything left in the namespace.
 [[noreturn]] void firstOfNamespace(const Exec& e, const std::string& dir, const Limits& limits, const int (&fds)[3],
                                    int report) {
+    signal(SIGTERM, SIG_DFL);  // the keeper's way to end; nothing in the namespace can send it
     setpgid(0, 0);
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     const pid_t command = fork();
@@ -499,7 +502,7 @@ void keepOne(int socket, const char* data, std::size_t size, const int (&fds)[3]
     if (child > 0) {
         setpgid(child, child);
         sendMessage(socket, &child, sizeof child, nullptr, 0);
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR && askedToEnd == 0) {
         }
         kill(-child, SIGKILL);
     } else {
@@ -524,8 +527,17 @@ void keepOne(int socket, const char* data, std::size_t size, const int (&fds)[3]
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     prctl(PR_SET_CHILD_SUBREAPER, 1);
     if (getppid() == 1) _exit(0);  // pelunk-check ended before the line above
+    // SIGTERM from pelunk-check: the run going is ended as at its end, and so is the keeper.
+    struct sigaction take {};
+    take.sa_handler = [](int) { askedToEnd = 1; };
+    sigaction(SIGTERM, &take, nullptr);
+    sigset_t term;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    sigprocmask(SIG_UNBLOCK, &term, nullptr);
     std::vector<char> data(RequestRoom);
     for (;;) {
+        if (askedToEnd != 0) _exit(0);
         iovec part{data.data(), data.size()};
         msghdr message{};
         message.msg_iov = &part;
@@ -656,11 +668,23 @@ void watchSignals(sigset_t set) {
         const std::lock_guard<std::mutex> hold(liveLock);
         stopping = true;
         for (const pid_t pid : live) {
-            kill(pid, SIGKILL);  // a keeper, or pelunk's own group
+            // A keeper ends its run as at its end, orphans included; pelunk's own runs go.
+            kill(pid, pid > 0 ? SIGTERM : SIGKILL);
             if (pid > 0) keepers.push_back(pid);
         }
     }
-    for (const pid_t pid : keepers) waitpid(pid, nullptr, 0);
+    // A keeper that does not end in a few seconds is killed (its runs die with it, as far
+    // as a PID namespace or a control group reach).
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    for (const pid_t pid : keepers) {
+        pid_t gone = 0;  // the keeper, or -1 where a thread of the runs reaped it first
+        while ((gone = waitpid(pid, nullptr, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (gone == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
     removeGroups(places);
     // A thread may still be writing a case into its working directory.
     for (int i = 0; i < 100 && fs::exists(scratch); ++i) {

@@ -35,17 +35,20 @@ const std::string Pelunk = Bin + "/pelunk";
 
 bool bwrapRuns() { return std::system("/usr/bin/bwrap --ro-bind / / true > /dev/null 2>&1") == 0; }
 
-// Whether a process whose command line holds marker runs (a zombie has none).
-bool running(const std::string& marker) {
+// The processes whose command line holds marker (a zombie has none).
+std::vector<pid_t> marked(const std::string& marker) {
+    std::vector<pid_t> pids;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator("/proc", ec)) {
         std::string line = readFile(entry.path() / "cmdline");
         for (char& c : line)
             if (c == '\0') c = ' ';
-        if (line.find(marker) != std::string::npos) return true;
+        if (line.find(marker) != std::string::npos) pids.push_back(std::atoi(entry.path().filename().c_str()));
     }
-    return false;
+    return pids;
 }
+
+bool running(const std::string& marker) { return !marked(marker).empty(); }
 
 // The control groups a pelunk-check of that process id would have made and left.
 std::vector<fs::path> groupsLeft(pid_t check) {
@@ -164,7 +167,7 @@ struct Listening {
 // leaves the translator working, so that only a trace outside would show the attack, or
 // must make the check fail.
 TEST_F(Isolation, AttacksOnTheSandboxFail) {
-    if (!bwrapRuns()) GTEST_SKIP() << "bubblewrap (/usr/bin/bwrap) does not run here";
+    const bool bwrap = bwrapRuns();
     const bool python = access("/usr/bin/python3", X_OK) == 0;
     const std::string reference16 = Bin + "/pelunk16";
     const fs::path escaped = dir / "student" / "escaped";
@@ -254,14 +257,21 @@ TEST_F(Isolation, AttacksOnTheSandboxFail) {
          true,
          true},
     };
+    unsigned tried = 0;
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.name) + " under --sandbox=" + row.sandbox);
+        if (!bwrap && std::string(row.sandbox) == "bwrap") {
+            std::printf("bubblewrap does not run here: the %s attack is not tried under it\n", row.name);
+            continue;
+        }
         if (row.needsPython && !python) {
             std::printf("no /usr/bin/python3: the %s attack is not tried\n", row.name);
             continue;
         }
-        std::vector<std::string> words = {"--sandbox=" + std::string(row.sandbox), "--memory=128", "--timeout=20", "--",
-                                          translator(row.name, row.body).string()};
+        // A memory limit only where the row is about memory: a sanitized pelunk needs none.
+        std::vector<std::string> words = {"--sandbox=" + std::string(row.sandbox), "--timeout=20"};
+        if (row.needsMemoryGroup) words.emplace_back("--memory=128");
+        words.insert(words.end(), {"--", translator(row.name, row.body).string()});
         words.insert(words.end(), row.words.begin(), row.words.end());
         const Checked c = check(words);
         const std::string isolation = c.report.value("isolation", "");
@@ -271,8 +281,10 @@ TEST_F(Isolation, AttacksOnTheSandboxFail) {
         }
         if (std::string(row.name) == "daemon" && isolation.find("by its keeper") != std::string::npos) {
             std::printf("no PID namespace nor cgroup here: a daemon that kills its keeper is not held\n");
+            for (const pid_t pid : marked("sleep " + marker)) kill(pid, SIGKILL);
             continue;
         }
+        ++tried;
         if (row.status >= 0) {
             EXPECT_EQ(c.status, row.status) << c.report.dump(2);
         }
@@ -282,6 +294,7 @@ TEST_F(Isolation, AttacksOnTheSandboxFail) {
         EXPECT_FALSE(pathSocket.reached());
         EXPECT_FALSE(abstractSocket.reached());
     }
+    if (tried == 0) GTEST_SKIP() << "no attack could be tried here";
 }
 
 // In a class whose submissions share a folder, one cannot read another's files, the class
@@ -306,30 +319,33 @@ TEST_F(Isolation, AClassmateIsOutOfSight) {
 // the scratch folder; pelunk-check ends with 128 + the signal.
 TEST_F(Isolation, ASignalEndsEveryRun) {
     const bool bwrap = bwrapRuns();
-    const fs::path slow =
-        translator("slow.sh", "pelunk=$1; shift\nsetsid sleep " + marker + " > /dev/null 2>&1 < /dev/null &\nsleep " +
-                                  marker + "\nexec \"$pelunk\" \"$@\"");
     const struct {
         int signal;
         const char* sandbox;
     } rows[] = {{SIGINT, "bwrap"}, {SIGTERM, "none"}, {SIGHUP, "auto"}, {SIGTERM, "bwrap"}, {SIGINT, "none"}};
+    unsigned k = 0;
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(strsignal(row.signal)) + " under --sandbox=" + row.sandbox);
         if (!bwrap && std::string(row.sandbox) == "bwrap") {
             std::printf("bubblewrap does not run here: not tried under it\n");
             continue;
         }
+        // A sleep, and a daemon of its own, that every row marks apart.
+        const std::string mark = "sleep " + marker + std::to_string(++k);
+        const fs::path slow = translator("slow" + std::to_string(k), "pelunk=$1; shift\nsetsid " + mark +
+                                                                         " > /dev/null 2>&1 < /dev/null &\n" + mark +
+                                                                         "\nexec \"$pelunk\" \"$@\"");
         const pid_t check =
             start({"--sandbox=" + std::string(row.sandbox), "--timeout=100", "--", slow.string(), Pelunk});
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!running("sleep " + marker) && std::chrono::steady_clock::now() < until)
+        while (marked(mark).size() < 2 && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        ASSERT_TRUE(running("sleep " + marker)) << "the run never started";
+        ASSERT_EQ(marked(mark).size(), 2U) << "the run never started";
         kill(check, row.signal);
         const int raw = finish(check);
         EXPECT_TRUE(WIFEXITED(raw));
         EXPECT_EQ(WEXITSTATUS(raw), 128 + row.signal) << readFile(dir / "report.json");
-        EXPECT_FALSE(running("sleep " + marker)) << "the translator, or what it started, still runs";
+        EXPECT_FALSE(running(mark)) << "the translator, or what it started, still runs";
     }
 }
 
