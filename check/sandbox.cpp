@@ -774,8 +774,10 @@ std::string isolationSummary(Sandbox sandbox) {
     } else {
         memory = "its data memory limited per process (shared memory and files in memory not counted)";
     }
+    // bubblewrap makes a PID namespace of its own for every run.
+    const bool namespaced = pidNamespaces || sandbox == Sandbox::Bwrap;
     const std::string killed = !places.killing.empty() ? "a cgroup killed whole"
-                               : pidNamespaces         ? "a PID namespace of its own"
+                               : namespaced            ? "a PID namespace of its own"
                                                        : "its keeper";
     if (sandbox == Sandbox::Bwrap)
         return "bwrap: no capabilities, no network, only the system's files, its own and its working directory "
