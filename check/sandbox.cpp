@@ -55,6 +55,15 @@ rlim_t processLimit = RLIM_INFINITY;
 GroupPlaces places;                    // where the runs' control groups go
 std::vector<std::string> hiddenPaths;  // what no run under bubblewrap may see, unless it names it
 
+// Whether a PID namespace of its own can still be tried for a run (root may; others need
+// a user namespace, which is not tried).
+bool pidNamespaces = true;
+
+// Whether each keeper, and so every run it keeps, has a network namespace of its own with
+// nothing in it (root may): cheaper than one for each run, which bubblewrap makes otherwise.
+// The runs of a keeper come one after the other, each killed whole before the next.
+bool ownNetwork = false;
+
 // The processes pelunk-check started and has not reaped yet: keepers by their id, pelunk's own
 // runs by their process group (negative). Once stopping, none is started any more.
 std::mutex liveLock;
@@ -252,7 +261,6 @@ Exec commandLine(const std::vector<std::string>& command, const std::string& dir
              "--cap-drop",
              "ALL",
              "--unshare-pid",
-             "--unshare-net",
              "--unshare-ipc",
              "--unshare-uts",
              "--unshare-cgroup-try",
@@ -279,6 +287,7 @@ Exec commandLine(const std::vector<std::string>& command, const std::string& dir
                             [&](const char* k) { return name.rfind(k, 0) == 0; });
             if (kept) w.insert(w.end(), {"--ro-bind", entry.path().string(), entry.path().string()});
         }
+        if (!ownNetwork) w.emplace_back("--unshare-net");
         // The private /tmp and /dev/shm hold at most the run's memory (in memory they are),
         // where bubblewrap can say so (since 0.10).
         w.insert(w.end(), {"--proc", "/proc", "--dev", "/dev"});
@@ -360,10 +369,6 @@ void setLimit(int resource, rlim_t value) {
 }
 
 volatile sig_atomic_t askedToEnd = 0;  // in the keeper: pelunk-check asked it to end
-
-// Whether a PID namespace of its own can still be tried for a run (root may; others need
-// a user namespace, which is not tried).
-bool pidNamespaces = true;
 
 // The first process of a run's PID namespace: it starts the command, reaps whatever is handed
 // to it, and when the command ends writes its status to report and ends, and with it
@@ -582,8 +587,13 @@ struct Keeper {
         int pair[2];
         if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) return false;
         Exec k;
-        k.words = {self,           KeeperFlag,    std::to_string(processLimit),
-                   places.killing, places.memory, places.memoryIsV2 ? "2" : "1"};
+        k.words = {self,
+                   KeeperFlag,
+                   std::to_string(processLimit),
+                   places.killing,
+                   places.memory,
+                   places.memoryIsV2 ? "2" : "1",
+                   ownNetwork ? "network" : "-"};
         k.seal();
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -722,6 +732,10 @@ bool prepareRuns(std::string& error) {
     if (probe == 0) _exit(0);
     if (probe > 0) waitpid(static_cast<pid_t>(probe), nullptr, 0);
     pidNamespaces = probe > 0;
+    const long network = syscall(SYS_clone, CLONE_NEWNET | SIGCHLD, nullptr, nullptr, nullptr, nullptr);
+    if (network == 0) _exit(0);
+    if (network > 0) waitpid(static_cast<pid_t>(network), nullptr, 0);
+    ownNetwork = network > 0;
     sigset_t set;
     sigemptyset(&set);
     for (const int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, s);
@@ -783,15 +797,19 @@ std::string isolationSummary(Sandbox sandbox) {
         return "bwrap: no capabilities, no network, only the system's files, its own and its working directory "
                "seen; " +
                memory + "; every process ended by " + killed;
-    return "none: it runs with this user's rights (it can read and write what the user may, reach the network and "
-           "the host's sockets, and run the reference); " +
-           memory + "; every process ended by " + killed + (getuid() == 0 ? ", though as root it may leave it" : "");
+    const std::string reach =
+        ownNetwork ? "the host's socket files (no network)" : "the network and the host's sockets";
+    return "none: it runs with this user's rights (it can read and write what the user may, reach " + reach +
+           ", and run the reference); " + memory + "; every process ended by " + killed +
+           (getuid() == 0 ? ", though as root it may leave it" : "");
 }
 
 int keeperMain(int argc, char** argv) {
-    if (argc < 6) return 2;
+    if (argc < 7) return 2;
     processLimit = std::strtoull(argv[2], nullptr, 10);
     places = {argv[3], argv[4], std::strcmp(argv[5], "2") == 0};
+    // Its runs have no network only if this holds: where it does not, the keeper does not run.
+    if (std::strcmp(argv[6], "network") == 0 && unshare(CLONE_NEWNET) != 0) return 2;
     keep(3);
 }
 
