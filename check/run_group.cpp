@@ -98,7 +98,7 @@ bool canJoin(const std::string& parent) {
 // A folder of this pelunk-check under parent, where runs can be put; "" where not.
 std::string makeFolder(const std::string& parent) {
     if (parent.empty()) return "";
-    const std::string folder = parent + "/pelunk-check." + std::to_string(getpid());
+    std::string folder = parent + "/pelunk-check." + std::to_string(getpid());
     if (mkdir(folder.c_str(), 0755) != 0) return "";
     if (canJoin(folder)) return folder;
     rmdir(folder.c_str());
@@ -139,10 +139,9 @@ GroupPlaces prepareGroups() {
     GroupPlaces places;
     places.killing = makeFolder(own.v2);
     if (!places.killing.empty()) {
-        // The memory controller reaches the runs' groups where this group passes it on to
-        // its children (it cannot where it holds processes and is not the root).
-        const std::string parentControl = own.v2 + "/cgroup.subtree_control";
-        if (readText(parentControl).find("memory") == std::string::npos) writeText(parentControl, "+memory");
+        // The memory controller reaches the runs' groups where this program's own group
+        // already passes it on to its children (it cannot be asked to while that group holds
+        // processes, and is not this program's to change).
         if (writeText(places.killing + "/cgroup.subtree_control", "+memory")) {
             places.memory = places.killing;
             places.memoryIsV2 = true;

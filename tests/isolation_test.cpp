@@ -23,8 +23,6 @@
 
 #include "tests/files.h"
 
-extern char** environ;
-
 namespace fs = std::filesystem;
 using nlohmann::json;
 
