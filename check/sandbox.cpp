@@ -10,9 +10,9 @@
 // left in the namespace, and nothing in it can reach the keeper to kill it. Where the system
 // lets it, each run is also in a control group of its own (check/run_group.h), killed whole
 // after the run, its memory limited as one; as root, each keeper has an empty network
-// namespace of its own, shared by its runs one after the other. pelunk-check reads output and error as they come
-// (the output up to its cap) and kills the group when the wall time is up or the output
-// overflows. SIGINT, SIGTERM and SIGHUP are taken by a thread of pelunk-check's own, which
+// namespace of its own, shared by its runs one after the other. pelunk-check reads output
+// and error as they come (the output up to its cap) and kills the group when the wall time
+// is up or the output overflows. SIGINT, SIGTERM and SIGHUP are taken by a thread of pelunk-check's own, which
 // ends every run and removes the scratch folder before it exits.
 #include "check/sandbox.h"
 
