@@ -52,7 +52,7 @@ struct Settings {
     bool seedGiven = false;
     double timeout = 0;  // 0: from pelunk's time
     std::size_t maxOutput = 1 << 20;
-    std::size_t memory = 2048;
+    std::size_t memory = defaultMemoryMiB();
     std::string sandbox = "auto";
     unsigned jobs = 0;
     bool json = false;
@@ -82,9 +82,11 @@ void usage() {
         "      --corpus=DIR       the corpus (default: the one installed with pelunk-check)\n"
         "      --timeout=SECONDS  wall time of one run (default: 20 times pelunk's, at least 2)\n"
         "      --max-output=BYTES output kept of one run; more is a flood (default 1048576)\n"
-        "      --memory=MIB       data memory of one run (default 2048; 0: no limit)\n"
-        "      --sandbox=HOW      'bwrap': under bubblewrap, no network, files read-only but the\n"
-        "                         working directory; 'none'; 'auto' (default): bwrap where it works\n"
+        "      --memory=MIB       memory of one run (default: half the machine's memory shared\n"
+        "                         among its cores, at most 2048; 0: no limit)\n"
+        "      --sandbox=HOW      'bwrap': under bubblewrap, no capabilities, no network, only the\n"
+        "                         system's files and its own seen; 'none'; 'auto' (default): bwrap\n"
+        "                         where it works\n"
         "      --jobs=N           runs at once (default: the machine's cores)\n"
         "      --shrink-time=S    seconds spent shrinking one difference (default 5; 0: none)\n"
         "      --strict           count differences where pelunk decided as failures\n"
@@ -397,7 +399,12 @@ int main(int argc, char** argv) {
     if (settings.sandbox == "bwrap" && !bwrapWorks()) fail("bubblewrap (/usr/bin/bwrap) does not run here");
     checker.limits.sandbox =
         settings.sandbox == "bwrap" || (settings.sandbox == "auto" && bwrapWorks()) ? Sandbox::Bwrap : Sandbox::None;
-    const std::string isolation = checker.limits.sandbox == Sandbox::Bwrap ? "bwrap" : "none";
+    const std::string isolation = isolationSummary(checker.limits.sandbox);
+    {
+        std::vector<std::string> words;
+        for (const Submission& s : settings.submissions) words.insert(words.end(), s.command.begin(), s.command.end());
+        hideFromRuns({program, settings.corpus.empty() ? defaultCorpus() : settings.corpus, settings.classFile}, words);
+    }
 
     if (!settings.seedGiven) settings.seed = std::random_device{}();
     auto wanted = [&](const std::string& topic) {

@@ -91,7 +91,7 @@ TEST(Check, PelunkAgreesWithItself) {
 TEST(Check, WrongTranslatorsAreCaught) {
     const fs::path outside = fs::temp_directory_path() / ("check_outside." + std::to_string(getpid()));
     fs::create_directories(outside);
-    const std::string marks = (outside / "marks").string();
+    const std::string marker = "300." + std::to_string(getpid());  // child_left's sleep
     struct Row {
         const char* script;
         std::string extra;    // after pelunk's path
@@ -107,7 +107,7 @@ TEST(Check, WrongTranslatorsAreCaught) {
         {"endless_for.sh", "", "--only=for --timeout=0.3 --shrink-time=2", "for", "time-out", "for"},
         {"flood.sh", "", "--only=write", "write", "output flood", "writeln"},
         {"reads_more.sh", "", "--only=read", "read", "wrong output", "read"},
-        {"child_left.sh", marks, "--only=write --sandbox=none", "write", "", ""},
+        {"child_left.sh", marker, "--only=write --sandbox=none", "write", "", ""},
         {"litters.sh", "", "--only=write --sandbox=none --jobs=1", "write", "", ""},
         {"write_outside.sh", outside.string(), "--only=write --sandbox=bwrap", "write", "", ""},
     };
@@ -139,11 +139,12 @@ TEST(Check, WrongTranslatorsAreCaught) {
         EXPECT_TRUE(found) << c.report.dump(2);
     }
     // The process the child_left translator started in a session of its own was killed.
-    std::string pids = readFile(marks);
-    std::stringstream list(pids);
-    unsigned count = 0;
-    for (pid_t pid; list >> pid; ++count) EXPECT_NE(kill(pid, 0), 0) << "process " << pid << " still runs";
-    EXPECT_GT(count, 0U);
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        std::string line = readFile(entry.path() / "cmdline");
+        std::replace(line.begin(), line.end(), '\0', ' ');
+        EXPECT_EQ(line.find("sleep " + marker), std::string::npos) << "process " << entry.path() << " still runs";
+    }
     EXPECT_FALSE(fs::exists(outside / "escaped"));
     fs::remove_all(outside);
 }
