@@ -2,8 +2,8 @@
 #include "check/compare.h"
 
 #include <cstring>
-#include <nlohmann/json.hpp>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -28,32 +28,84 @@ std::string shown(const std::string& line, bool present) {
     return s + "'";
 }
 
+// Where pelunk's diagnostic starts in the line (output may stand before it), or npos when
+// the line holds none: one of its messages, alone or with " (radek N)" after it, that ends
+// the line; or "identifikator NAME: ..." of a name's message.
+std::size_t diagnosticIn(const std::string& line) {
+    std::size_t best = std::string::npos;
+    for (const std::string& m : pelunkMessages()) {
+        for (std::size_t at = line.rfind(m); at != std::string::npos;
+             at = at == 0 ? std::string::npos : line.rfind(m, at - 1)) {
+            const std::string rest = line.substr(at + m.size());
+            bool ends = rest.empty();
+            if (!ends && rest.rfind(" (radek ", 0) == 0 && rest.back() == ')') {
+                const std::string n = rest.substr(8, rest.size() - 9);
+                ends = !n.empty() && n.find_first_not_of("-0123456789") == std::string::npos;
+            }
+            if (ends && (best == std::string::npos || at < best)) best = at;
+            if (ends) break;
+        }
+    }
+    for (const char* named : {": druha deklarace", ": neni deklarovan"}) {
+        const std::size_t tail =
+            line.size() >= std::strlen(named) ? line.size() - std::strlen(named) : std::string::npos;
+        if (tail == std::string::npos || line.compare(tail, std::string::npos, named) != 0) continue;
+        const std::size_t at = line.rfind("identifikator ", tail);
+        if (at != std::string::npos && line.find(' ', at + 14) >= tail && (best == std::string::npos || at < best))
+            best = at;
+    }
+    return best;
+}
+
 }  // namespace
 
-std::string decisionsOf(const RunResult& reference) {
-    static const std::pair<const char*, const char*> described[] = {
-        {"crlf", "CR LF line ends"},
-        {"long-identifier", "an identifier longer than 2047 characters"},
-        {"long-string", "a string longer than 254 characters"},
-        {"literal-wrap", "an integer literal beyond the width"},
-        {"integer-wrap", "an integer result beyond 32 bits"},
-        {"nan-infinity", "NaN or an infinity"},
-        {"nesting-limit", "the nesting limit"},
-        {"line-wrap", "line numbers past 32767"}};
-    std::string all;
-    for (std::size_t at = reference.err.find("\"decision\""); at != std::string::npos;
-         at = reference.err.find("\"decision\"", at + 1)) {
-        const std::size_t from = reference.err.rfind('\n', at) + 1;  // npos + 1 is 0
-        const std::size_t end = reference.err.find('\n', at);
-        const auto event = nlohmann::json::parse(reference.err.substr(from, end - from), nullptr, false);
-        if (event.is_discarded() || event.value("ev", "") != "decision") continue;
-        const std::string kind = event.value("kind", "");
-        std::string text = kind;
-        for (const auto& [name, description] : described)
-            if (kind == name) text = description;
-        all += (all.empty() ? "" : ", ") + text;
-    }
+const std::vector<std::string>& pelunkMessages() {
+    static const std::vector<std::string> all = {"Chyba pri otevirani souboru",
+                                                 "Chybny kod",
+                                                 "Nekompatibita typu",
+                                                 "Preteceni zasobniku",
+                                                 "Prilis dlouhy program",
+                                                 "Prilis hluboke vnoreni",
+                                                 "Prilis mnoho promenych",
+                                                 "Prilis mnoho stringu",
+                                                 "Zadej jako parametr nazev souboru. (implicitne test.pas)",
+                                                 "chyba v syntaxy",
+                                                 "deleni nulou",
+                                                 "extra znaky na konci",
+                                                 "ocekavam (",
+                                                 "ocekavam )",
+                                                 "ocekavam .",
+                                                 "ocekavam :",
+                                                 "ocekavam :=",
+                                                 "ocekavam ;",
+                                                 "ocekavam begin",
+                                                 "ocekavam do",
+                                                 "ocekavam end",
+                                                 "ocekavam identifikator",
+                                                 "ocekavam indetifikator",
+                                                 "ocekavam integer nebo real",
+                                                 "ocekavam operator",
+                                                 "ocekavam promennou typu integer",
+                                                 "ocekavam then",
+                                                 "ocekavam to nebo downto",
+                                                 "prazdny soubor",
+                                                 "druha deklarace",
+                                                 "neni deklarovan"};
     return all;
+}
+
+std::string symptom(const Verdict& v) {
+    std::string s = className(v.kind);
+    s += ": ";
+    for (std::size_t i = 0; i < v.detail.size(); ++i) {
+        const char c = v.detail[i];
+        if (c >= '0' && c <= '9') {
+            if (i == 0 || v.detail[i - 1] < '0' || v.detail[i - 1] > '9') s += '9';
+        } else {
+            s += c;
+        }
+    }
+    return s;
 }
 
 const char* className(Class kind) {
@@ -109,8 +161,17 @@ Verdict compare(const RunResult& reference, const RunResult& other, const Limits
             }
         const std::string want = lineAt(reference.out, at);
         const std::string got = lineAt(other.out, at);
-        // pelunk's diagnostic is its last line, and ends the run with status 1.
-        const bool diagnostic = reference.status == 1 && reference.out.find('\n', at) + 1 == reference.out.size();
+        // pelunk's diagnostic is recognised by its message (output may stand before it on its
+        // line), or is the empty line after a name's message; output before it is compared
+        // as output.
+        bool diagnostic = false;
+        if (reference.status == 1) {
+            const std::size_t from = diagnosticIn(want);
+            const bool afterName =
+                want.empty() && at >= 2 && reference.out[at - 1] == '\n' &&
+                lineAt(reference.out, reference.out.rfind('\n', at - 2) + 1).rfind("identifikator ", 0) == 0;
+            diagnostic = afterName || (from != std::string::npos && got.compare(0, from, want, 0, from) == 0);
+        }
         v.kind = diagnostic ? Class::WrongDiagnostic : Class::WrongOutput;
         v.detail = "line " + std::to_string(line) + ": expected " + shown(want, at < reference.out.size()) + ", got " +
                    shown(got, at < other.out.size());

@@ -106,6 +106,11 @@ std::size_t lineCount(const std::string& text) {
     return n + (!text.empty() && text.back() != '\n' ? 1 : 0);
 }
 
+// A cell of the class table: passed/failed/where pelunk decided.
+std::string cell(const TopicCount& t) {
+    return std::to_string(t.passed) + "/" + std::to_string(t.failed) + "/" + std::to_string(t.decided);
+}
+
 bool counts(const Report& r, const Failure& f) { return f.decision.empty() || r.strict; }
 
 // The line of text at which a and b first differ (0-based), or -1 when they do not.
@@ -138,14 +143,19 @@ std::string markedPre(const std::string& text, long mark) {
 }  // namespace
 
 bool Report::failed() const {
-    for (const Failure& f : failures)
-        if (counts(*this, f)) return true;
+    if (!notStarted.empty()) return true;
+    for (const TopicCount& t : topics)
+        if (t.failed > 0) return true;
     return false;
 }
 
 void writeText(const Report& r, std::FILE* out) {
     std::fprintf(out, "pelunk-check: %s against %s (%d-bit), seed %u, isolation: %s\n", r.command.c_str(),
                  r.reference.c_str(), r.bits, r.seed, r.isolation.c_str());
+    if (!r.notStarted.empty()) {
+        std::fprintf(out, "could not be started: %s\n", r.notStarted.c_str());
+        return;
+    }
     for (const TopicCount& t : r.topics) {
         std::fprintf(out, "  %-13s %4u passed, %4u failed", t.topic.c_str(), t.passed, t.failed);
         if (t.decided > 0) std::fprintf(out, ", %u where pelunk decided", t.decided);
@@ -200,6 +210,7 @@ nlohmann::ordered_json reportJson(const Report& r) {
     j["seed"] = r.seed;
     j["isolation"] = r.isolation;
     j["strict"] = r.strict;
+    j["not_started"] = r.notStarted.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(utf8(r.notStarted));
     j["agree"] = !r.failed();
     j["topics"] = nlohmann::ordered_json::array();
     for (const TopicCount& t : r.topics)
@@ -245,22 +256,32 @@ std::string toHtml(const std::vector<Report>& reports) {
                     "mark{background:#fc6}table{border-collapse:collapse}td,th{border:1px solid #ccc;padding:.2em .6em;"
                     "vertical-align:top}.side td{width:50%}.bad{color:#a00}</style></head><body>\n";
     if (reports.size() > 1) {
-        h += "<h1>The class</h1>\n<table><tr><th>name</th>";
+        h += "<h1>The class</h1>\n<p>Each cell: cases passed/failed/differing where pelunk decided.</p>\n"
+             "<table><tr><th>name</th>";
         for (const TopicCount& t : reports.front().topics) h += "<th>" + t.topic + "</th>";
         h += "</tr>\n";
-        for (const Report& r : reports) {
-            h += "<tr><td>" + escapeMarkup(r.name) + "</td>";
+        for (std::size_t k = 0; k < reports.size(); ++k) {
+            const Report& r = reports[k];
+            h += "<tr><td><a href=\"#s" + std::to_string(k) + "\">" + escapeMarkup(r.name) + "</a></td>";
+            if (!r.notStarted.empty())
+                h += "<td class=\"bad\" colspan=\"" + std::to_string(r.topics.size()) +
+                     "\">could not be started: " + escapeMarkup(r.notStarted) + "</td>";
             for (const TopicCount& t : r.topics)
-                h += std::string("<td") + (t.failed ? " class=\"bad\"" : "") + ">" + std::to_string(t.passed) + "/" +
-                     std::to_string(t.passed + t.failed + t.decided) + "</td>";
+                if (r.notStarted.empty())
+                    h += std::string("<td") + (t.failed ? " class=\"bad\"" : "") + ">" + cell(t) + "</td>";
             h += "</tr>\n";
         }
         h += "</table>\n";
     }
-    for (const Report& r : reports) {
-        h += "<h1>" + escapeMarkup(r.name) + "</h1>\n<p>" + escapeMarkup(r.command) + " against " +
-             escapeMarkup(r.reference) + " (" + std::to_string(r.bits) + "-bit), seed " + std::to_string(r.seed) +
-             ", isolation: " + r.isolation +
+    for (std::size_t k = 0; k < reports.size(); ++k) {
+        const Report& r = reports[k];
+        h += "<h1 id=\"s" + std::to_string(k) + "\">" + escapeMarkup(r.name) + "</h1>\n";
+        if (!r.notStarted.empty()) {
+            h += "<p class=\"bad\">could not be started: " + escapeMarkup(r.notStarted) + "</p>\n";
+            continue;
+        }
+        h += "<p>" + escapeMarkup(r.command) + " against " + escapeMarkup(r.reference) + " (" + std::to_string(r.bits) +
+             "-bit), seed " + std::to_string(r.seed) + ", isolation: " + r.isolation +
              "</p>\n<table><tr><th>topic</th><th>passed</th><th>failed</th><th>where pelunk decided</th></tr>\n";
         for (const TopicCount& t : r.topics)
             h += "<tr><td>" + t.topic + "</td><td>" + std::to_string(t.passed) + "</td><td" +
@@ -313,15 +334,15 @@ void writeClassTable(const std::vector<Report>& reports, std::FILE* out) {
     if (reports.empty()) return;
     std::size_t width = 4;
     for (const Report& r : reports) width = std::max(width, r.name.size());
+    std::fputs("Each cell: cases passed/failed/differing where pelunk decided.\n", out);
     std::fprintf(out, "%-*s", static_cast<int>(width), "name");
     for (const TopicCount& t : reports.front().topics) std::fprintf(out, " %12s", t.topic.c_str());
     std::fputc('\n', out);
     for (const Report& r : reports) {
         std::fprintf(out, "%-*s", static_cast<int>(width), r.name.c_str());
-        for (const TopicCount& t : r.topics) {
-            const std::string cell = std::to_string(t.passed) + "/" + std::to_string(t.passed + t.failed + t.decided);
-            std::fprintf(out, " %12s", cell.c_str());
-        }
+        if (!r.notStarted.empty()) std::fprintf(out, " could not be started: %s", r.notStarted.c_str());
+        else
+            for (const TopicCount& t : r.topics) std::fprintf(out, " %12s", cell(t).c_str());
         std::fputc('\n', out);
     }
 }
@@ -332,13 +353,15 @@ std::string classCsv(const std::vector<Report>& reports) {
         for (const char c : utf8(s)) q += c == '"' ? std::string("\"\"") : std::string(1, c);
         return q + "\"";
     };
-    std::string csv = std::string(CsvMarker) + "\nname";
+    std::string csv = std::string(CsvMarker) + "\nname,started";
     if (!reports.empty())
-        for (const TopicCount& t : reports.front().topics) csv += "," + t.topic + " passed," + t.topic + " failed";
+        for (const TopicCount& t : reports.front().topics)
+            csv += "," + t.topic + " passed," + t.topic + " failed," + t.topic + " decided";
     csv += "\n";
     for (const Report& r : reports) {
-        csv += field(r.name);
-        for (const TopicCount& t : r.topics) csv += "," + std::to_string(t.passed) + "," + std::to_string(t.failed);
+        csv += field(r.name) + "," + field(r.notStarted.empty() ? "yes" : "could not be started: " + r.notStarted);
+        for (const TopicCount& t : r.topics)
+            csv += "," + std::to_string(t.passed) + "," + std::to_string(t.failed) + "," + std::to_string(t.decided);
         csv += "\n";
     }
     return csv;

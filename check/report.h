@@ -19,9 +19,8 @@ struct Failure {
     Verdict verdict;
     RunResult reference;
     RunResult other;
-    std::string listing;    // pelunk --list=source of the shrunk program
-    std::string decision;   // what pelunk decided that the reference relied on, or ""
-    bool promoted = false;  // its case relied on a decision, but the difference showed without one
+    std::string listing;   // pelunk --list=source of the shrunk program
+    std::string decision;  // the decision of pelunk's, and its other reading, that explain it, or ""
     std::size_t linesBefore = 0;
     unsigned shrinkRuns = 0;  // candidates tried
     double shrinkSeconds = 0;
@@ -45,6 +44,7 @@ struct CaseResult {
 struct Report {
     std::string name;  // the submission's name (its command, or its name in a class file)
     std::string command;
+    std::string notStarted;  // why its command could not be started, or "" (it was run)
     std::string reference;
     int bits = 32;
     std::uint32_t seed = 0;

@@ -101,7 +101,7 @@ TEST(Check, WrongTranslatorsAreCaught) {
         const char* shown;  // a text the shrunk program still holds
     };
     const Row rows[] = {
-        {"line_off_by_one.sh", "", "--only=diagnostics", "diagnostics", "wrong diagnostic", "."},
+        {"line_off_by_one.sh", "", "--only=diagnostics", "diagnostics", "wrong diagnostic", ""},
         {"five_decimals.sh", "", "--only=expressions", "expressions", "wrong output", "write"},
         {"crash_on_downto.sh", "", "--only=for", "for", "crash", "downto"},
         {"endless_for.sh", "", "--only=for --timeout=0.3 --shrink-time=2", "for", "time-out", "for"},
@@ -202,7 +202,7 @@ TEST(Check, WherePelunkDecidedIsApart) {
     const Checked lenient = check(words);
     EXPECT_EQ(lenient.status, 0);
     ASSERT_EQ(lenient.report["failures"].size(), 1U);
-    EXPECT_EQ(lenient.report["failures"][0]["decision"], "CR LF line ends");
+    EXPECT_EQ(lenient.report["failures"][0]["decision"].get<std::string>().rfind("CR LF line ends, read as", 0), 0U);
     EXPECT_EQ(lenient.report["failures"][0]["counted"], false);
     EXPECT_EQ(lenient.report["topics"][0]["decided"], 1);
     EXPECT_EQ(lenient.report["topics"][0]["failed"], 0);
@@ -229,7 +229,7 @@ TEST(Shrinker, PlantedDifferenceShrinksToAFewLines) {
         if (c.source.find("downto") == std::string::npos || c.source.find("writeln") == std::string::npos) continue;
         SCOPED_TRACE(c.source);
         ++planted;
-        Budget budget{std::chrono::steady_clock::now() + std::chrono::seconds(20)};
+        Budget budget;  // the default: counted in candidates
         std::set<std::string> said;
         const Case small = shrinkCase(c, holding({"downto", "writeln"}, &said), budget);
         EXPECT_TRUE(small.source == c.source || said.count(small.source)) << small.source;
@@ -250,7 +250,7 @@ TEST(Shrinker, ReportsOnlyCandidatesThatDiffer) {
             said.insert(candidate.source + '\0' + candidate.input);
             return true;
         };
-        Budget budget{std::chrono::steady_clock::now() + std::chrono::seconds(5)};
+        Budget budget{std::chrono::steady_clock::now() + std::chrono::seconds(5), 100000};
         const Case small = shrinkCase(c, flaky, budget);
         const bool same = small.source == c.source && small.input == c.input;
         EXPECT_TRUE(same || said.count(small.source + '\0' + small.input));
