@@ -258,3 +258,91 @@ TEST(Shrinker, ReportsOnlyCandidatesThatDiffer) {
 }
 
 }  // namespace
+
+namespace {
+
+// Translators with one planted fault each, on a small corpus of their own: the class each
+// gets, and whether it fails with the default options. The verdict is the same with one job
+// and no shrinking as with the defaults.
+TEST(Check, PlantedFaultsGetTheirClass) {
+    const fs::path corpus = fs::temp_directory_path() / ("check_planted." + std::to_string(getpid()));
+    fs::remove_all(corpus);
+    for (const char* topic : {"scanner", "declarations", "expressions", "runtime"})
+        fs::create_directories(corpus / topic);
+    writeFile(corpus / "scanner" / "empty.pas", "");
+    writeFile(corpus / "scanner" / "crlf.pas", "var a: integer;\r\nbegin\r\n  writeln(a)\r\nend.\r\n");
+    writeFile(corpus / "declarations" / "twice.pas", "var a, a: integer;\nbegin\nend.\n");
+    // 70000 relies on a decision at 16 bits; the sum after it does not.
+    writeFile(corpus / "expressions" / "wrap.pas",
+              "var a: integer;\nbegin\nwriteln(70000);\na := 32767 + 1;\nwriteln(a)\nend.\n");
+    writeFile(corpus / "runtime" / "after_output.pas", "var a: integer;\nbegin\nwrite(1);\na := 1 / 0\nend.\n");
+    struct Row {
+        const char* script;
+        const char* options;
+        const char* topic;
+        const char* kind;  // the class of its difference
+        int status;        // with the default options
+    };
+    const Row rows[] = {
+        {"saturates16.sh", "--bits=16", "expressions", "wrong output", 1},
+        {"name_message.sh", "", "declarations", "wrong diagnostic", 1},
+        {"empty_message.sh", "", "scanner", "wrong diagnostic", 1},
+        {"output_before_diagnostic.sh", "", "runtime", "wrong output", 1},
+        {"crlf_unexpected.sh", "", "scanner", "wrong output", 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.script);
+        const std::string pelunk = Bin + (std::string(row.options).empty() ? "/pelunk" : "/pelunk16");
+        const std::string words = std::string(row.options) + " --corpus=" + corpus.string() + " --count=0 -- " +
+                                  Scripts + "/" + row.script + " " + pelunk;
+        const Checked c = check(words);
+        ASSERT_FALSE(c.report.is_discarded());
+        EXPECT_EQ(c.status, row.status);
+        bool found = false;
+        for (const json& f : c.report["failures"]) {
+            found = found || (f["topic"] == row.topic && f["class"] == row.kind);
+            EXPECT_EQ(f["counted"], row.status == 1) << f.dump(2);
+            EXPECT_LE(lines(f["source"]), 5U) << f["source"];
+        }
+        EXPECT_TRUE(found) << c.report.dump(2);
+        const Checked quick = check("--jobs=1 --shrink-time=0 " + words);
+        EXPECT_EQ(quick.status, c.status);
+        EXPECT_EQ(quick.report["topics"], c.report["topics"]);
+        if (row.status == 0) {
+            EXPECT_EQ(check("--strict " + words).status, 1);
+        }
+    }
+    fs::remove_all(corpus);
+}
+
+// A command that cannot start is a usage error before any case runs; in a class, its row
+// says so and the others are graded.
+TEST(Check, CommandThatCannotStart) {
+    const fs::path dir = fs::temp_directory_path() / ("check_start." + std::to_string(getpid()));
+    fs::create_directories(dir / "folder");
+    writeFile(dir / "plain.txt", "not a program\n");
+    for (const std::string& command : {(dir / "missing").string(), (dir / "folder").string(),
+                                       (dir / "plain.txt").string(), std::string("nowhere-x")}) {
+        SCOPED_TRACE(command);
+        const std::string run = std::string(PELUNK_CHECK) + " --only=if --count=0 -- " + command + " 2>&1";
+        FILE* pipe = popen(run.c_str(), "r");
+        std::string out;
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+        const int raw = pclose(pipe);
+        EXPECT_EQ(WEXITSTATUS(raw), 2);
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+        EXPECT_NE(out.find(command), std::string::npos) << out;
+    }
+    writeFile(dir / "class.txt", "ada " + Bin + "/pelunk\nbob " + (dir / "missing").string() + "\n");
+    const Checked c = check("--class=" + (dir / "class.txt").string() + " --only=if --count=0");
+    EXPECT_EQ(c.status, 1);
+    ASSERT_EQ(c.report["submissions"].size(), 2U);
+    EXPECT_TRUE(c.report["submissions"][0]["not_started"].is_null());
+    EXPECT_TRUE(c.report["submissions"][0]["failures"].empty());
+    EXPECT_GT(c.report["submissions"][0]["topics"][0]["passed"], 0);
+    EXPECT_NE(c.report["submissions"][1]["not_started"].get<std::string>().find("missing"), std::string::npos);
+    fs::remove_all(dir);
+}
+
+}  // namespace
