@@ -31,9 +31,9 @@ bool isBlank(const std::string& token) { return !token.empty() && std::isspace(s
 }  // namespace
 
 const std::vector<std::string>& topics() {
-    static const std::vector<std::string> order = {"scanner",     "declarations", "expressions", "conditions", "if",
-                                                   "for",         "read",         "write",       "runtime",    "limits",
-                                                   "diagnostics", "programs",     "generated",   "faulty"};
+    static const std::vector<std::string> order = {
+        "scanner", "declarations", "expressions", "conditions", "if",          "for",       "read",  "write",
+        "runtime", "limits",       "diagnostics", "programs",   "open-points", "generated", "faulty"};
     return order;
 }
 

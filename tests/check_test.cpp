@@ -9,12 +9,16 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <random>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "check/cases.h"
+#include "check/compare.h"
 #include "check/shrink.h"
 #include "tests/files.h"
 
@@ -343,6 +347,80 @@ TEST(Check, CommandThatCannotStart) {
     EXPECT_GT(c.report["submissions"][0]["topics"][0]["passed"], 0);
     EXPECT_NE(c.report["submissions"][1]["not_started"].get<std::string>().find("missing"), std::string::npos);
     fs::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+std::string runOutput(const std::string& pelunk, const fs::path& source, const fs::path& input) {
+    const std::string command =
+        pelunk + " '" + source.string() + "' < " + (fs::exists(input) ? "'" + input.string() + "'" : "/dev/null");
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string out;
+    char buffer[65536];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    pclose(pipe);
+    return out;
+}
+
+// Whether a line of the text ends with the message, alone or with its line number.
+bool printsMessage(const std::string& text, const std::string& message) {
+    std::stringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t at = line.rfind(message);
+        if (at == std::string::npos) continue;
+        const std::string rest = line.substr(at + message.size());
+        if (rest.empty() || (rest.rfind(" (radek ", 0) == 0 && rest.back() == ')')) return true;
+    }
+    return false;
+}
+
+// The table of messages pelunk-check recognises diagnostics by is every message of the
+// sources, and each is printed by a case of the corpus at either width, but the three no
+// case run as "COMMAND prog.pas" can reach. Every form a value is printed in is printed too.
+TEST(Corpus, ReachesEveryMessageAndValueForm) {
+    const fs::path root = fs::path(Scripts) / "../..";
+    std::set<std::string> inSources;
+    const std::regex call(R"re((?:chyba\(|Chyba\([^,"()]*,\s*)"([^"]*)")re");
+    for (const char* dir : {"lexer", "translator", "vm", "driver", "report", "symbols", "code", "base", "recorders"}) {
+        if (!fs::exists(root / dir)) continue;
+        for (const auto& entry : fs::recursive_directory_iterator(root / dir)) {
+            if (entry.path().extension() != ".cpp" && entry.path().extension() != ".h") continue;
+            const std::string text = readFile(entry.path());
+            for (auto it = std::sregex_iterator(text.begin(), text.end(), call); it != std::sregex_iterator(); ++it)
+                if (!(*it)[1].str().empty()) inSources.insert((*it)[1].str());
+        }
+    }
+    const std::set<std::string> table(pelunkMessages().begin(), pelunkMessages().end());
+    EXPECT_EQ(table, inSources);
+
+    std::map<int, std::string> outputs;  // of every case, by width
+    const fs::path corpus = Bin + "/share/pelunk-check/corpus";
+    for (const auto& entry : fs::recursive_directory_iterator(corpus)) {
+        if (entry.path().extension() != ".pas") continue;
+        fs::path input = entry.path();
+        input.replace_extension(".in");
+        outputs[32] += runOutput(Bin + "/pelunk", entry.path(), input);
+        outputs[16] += runOutput(Bin + "/pelunk16", entry.path(), input);
+    }
+    const std::set<std::string> unreachable = {"Chyba pri otevirani souboru", "Chybny kod",
+                                               "Zadej jako parametr nazev souboru. (implicitne test.pas)"};
+    for (const std::string& m : pelunkMessages()) {
+        if (!unreachable.count(m)) {
+            EXPECT_TRUE(printsMessage(outputs[32], m) || printsMessage(outputs[16], m)) << m;
+        }
+    }
+    const std::map<int, std::vector<std::string>> forms = {
+        {32,
+         {"2147483647", "-2147483648", "32767", "-32768", "0", "-0.000000", "0.000000", "inf", "-inf", "nan", "-nan",
+          "99999996802856924650656260769173209088.000000", "-2.500000", "0.100000"}},
+        {16, {"32767", "-32768", "-0.000000", "inf", "nan"}}};
+    for (const auto& [bits, all] : forms)
+        for (const std::string& form : all) {
+            const std::regex whole("(^|[ \\n])" + std::regex_replace(form, std::regex("[.]"), "\\.") + "(\\n|$| )");
+            EXPECT_TRUE(std::regex_search(outputs[bits], whole)) << bits << "-bit: " << form;
+        }
 }
 
 }  // namespace
