@@ -17,7 +17,11 @@ std::string shown(const std::string& line, bool present) {
     std::string s = "'";
     for (const char c : line) {
         const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7f) {
+        if (c == '\r') {
+            s += "\u240d";
+        } else if (c == '\t') {
+            s += "\u2409";
+        } else if (u < 0x20 || u == 0x7f) {
             char hex[8];
             std::snprintf(hex, sizeof hex, "\\x%02x", u);
             s += hex;
@@ -26,6 +30,29 @@ std::string shown(const std::string& line, bool present) {
         }
     }
     return s + "'";
+}
+
+// How the line starting at at differs, in words where the difference cannot be seen: a line
+// end (⏎) or a carriage return (␍).
+std::string lineDifference(const std::string& want, const std::string& got, std::size_t at) {
+    const std::string a = lineAt(want, at);
+    const std::string b = lineAt(got, at);
+    const bool hasA = at < want.size();
+    const bool hasB = at < got.size();
+    const bool endA = want.find('\n', at) != std::string::npos;
+    const bool endB = got.find('\n', at) != std::string::npos;
+    if (hasA && hasB && a == b && endA != endB)
+        return "the same text " + shown(a, true) + ", but " +
+               (endA ? "pelunk ends it with a line end (\u23ce) and the other does not"
+                     : "the other ends it with a line end (\u23ce) and pelunk does not");
+    if (hasA && hasB && a + '\r' == b)
+        return "the same text " + shown(a, true) + ", but the other has a carriage return (\u240d) before its line end";
+    if (hasA && hasB && b + '\r' == a)
+        return "the same text " + shown(b, true) + ", but pelunk has a carriage return (\u240d) before its line end";
+    std::size_t column = 0;
+    while (column < a.size() && column < b.size() && a[column] == b[column]) ++column;
+    return "expected " + shown(a, hasA) + ", got " + shown(b, hasB) +
+           (hasA && hasB ? " (from column " + std::to_string(column + 1) + ")" : "");
 }
 
 // Where pelunk's diagnostic starts in the line (output may stand before it), or npos when
@@ -173,8 +200,7 @@ Verdict compare(const RunResult& reference, const RunResult& other, const Limits
             diagnostic = afterName || (from != std::string::npos && got.compare(0, from, want, 0, from) == 0);
         }
         v.kind = diagnostic ? Class::WrongDiagnostic : Class::WrongOutput;
-        v.detail = "line " + std::to_string(line) + ": expected " + shown(want, at < reference.out.size()) + ", got " +
-                   shown(got, at < other.out.size());
+        v.detail = "line " + std::to_string(line) + ": " + lineDifference(reference.out, other.out, at);
         return v;
     }
     if (other.status != reference.status) {

@@ -36,6 +36,17 @@ const std::string MemoryLimit = "--memory=0 ";
 const std::string MemoryLimit;
 #endif
 
+// The standard output of a shell command, and its exit status.
+std::string captured(const std::string& command, int* status = nullptr) {
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string out;
+    char buffer[65536];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    const int raw = pclose(pipe);
+    if (status) *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return out;
+}
+
 struct Checked {
     int status = -1;
     json report;
@@ -47,14 +58,8 @@ Checked check(const std::string& words) {
     const fs::path scratch = fs::temp_directory_path() / ("check_test." + std::to_string(getpid()));
     fs::create_directories(scratch);
     const std::string command = "TMPDIR=" + scratch.string() + " " + PELUNK_CHECK + " --json " + MemoryLimit + words;
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string out;
-    char buffer[65536];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    const int raw = pclose(pipe);
     Checked c;
-    c.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    c.report = json::parse(out, nullptr, false);
+    c.report = json::parse(captured(command, &c.status), nullptr, false);
     EXPECT_TRUE(fs::is_empty(scratch)) << "runs left behind in " << scratch;
     fs::remove_all(scratch);
     return c;
@@ -187,7 +192,11 @@ TEST(Check, AClassAtAGlance) {
     EXPECT_TRUE(c.report["submissions"][0]["failures"].empty());
     EXPECT_EQ(c.report["submissions"][1]["name"], "bob");
     EXPECT_FALSE(c.report["submissions"][1]["failures"].empty());
+    const std::string page = readFile(dir / "class.html");
+    EXPECT_NE(page.find("<a href=\"#s1\">bob</a>"), std::string::npos);
+    EXPECT_NE(page.find("id=\"s1\""), std::string::npos);
     const std::string csv = readFile(dir / "class.csv");
+    EXPECT_NE(csv.find("expressions decided"), std::string::npos) << csv;
     EXPECT_NE(csv.find("\n\"ada\","), std::string::npos) << csv;
     EXPECT_NE(csv.find("\n\"bob\","), std::string::npos) << csv;
     fs::remove_all(dir);
@@ -210,9 +219,15 @@ TEST(Check, WherePelunkDecidedIsApart) {
     EXPECT_EQ(lenient.report["failures"][0]["counted"], false);
     EXPECT_EQ(lenient.report["topics"][0]["decided"], 1);
     EXPECT_EQ(lenient.report["topics"][0]["failed"], 0);
-    const Checked strict = check("--strict " + words);
+    const Checked strict = check("--strict --junit=" + (corpus / "strict.xml").string() + " " + words);
     EXPECT_EQ(strict.status, 1);
     EXPECT_EQ(strict.report["topics"][0]["failed"], 1);
+    EXPECT_NE(readFile(corpus / "strict.xml").find("<failure"), std::string::npos);
+    // JUnit: a decided difference is skipped, not failed.
+    EXPECT_EQ(check("--junit=" + (corpus / "lenient.xml").string() + " " + words).status, 0);
+    const std::string junit = readFile(corpus / "lenient.xml");
+    EXPECT_NE(junit.find("<skipped"), std::string::npos) << junit;
+    EXPECT_EQ(junit.find("<failure"), std::string::npos) << junit;
     fs::remove_all(corpus);
 }
 
@@ -328,13 +343,10 @@ TEST(Check, CommandThatCannotStart) {
     for (const std::string& command : {(dir / "missing").string(), (dir / "folder").string(),
                                        (dir / "plain.txt").string(), std::string("nowhere-x")}) {
         SCOPED_TRACE(command);
-        const std::string run = std::string(PELUNK_CHECK) + " --only=if --count=0 -- " + command + " 2>&1";
-        FILE* pipe = popen(run.c_str(), "r");
-        std::string out;
-        char buffer[4096];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-        const int raw = pclose(pipe);
-        EXPECT_EQ(WEXITSTATUS(raw), 2);
+        int status = 0;
+        const std::string out =
+            captured(std::string(PELUNK_CHECK) + " --only=if --count=0 -- " + command + " 2>&1", &status);
+        EXPECT_EQ(status, 2);
         EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
         EXPECT_NE(out.find(command), std::string::npos) << out;
     }
@@ -354,14 +366,8 @@ TEST(Check, CommandThatCannotStart) {
 namespace {
 
 std::string runOutput(const std::string& pelunk, const fs::path& source, const fs::path& input) {
-    const std::string command =
-        pelunk + " '" + source.string() + "' < " + (fs::exists(input) ? "'" + input.string() + "'" : "/dev/null");
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string out;
-    char buffer[65536];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    pclose(pipe);
-    return out;
+    return captured(pelunk + " '" + source.string() + "' < " +
+                    (fs::exists(input) ? "'" + input.string() + "'" : "/dev/null"));
 }
 
 // Whether a line of the text ends with the message, alone or with its line number.
@@ -421,6 +427,43 @@ TEST(Corpus, ReachesEveryMessageAndValueForm) {
             const std::regex whole("(^|[ \\n])" + std::regex_replace(form, std::regex("[.]"), "\\.") + "(\\n|$| )");
             EXPECT_TRUE(std::regex_search(outputs[bits], whole)) << bits << "-bit: " << form;
         }
+}
+
+}  // namespace
+
+namespace {
+
+// A report of one fault in a long output shows the lines around it, the spot marked, and a
+// difference that cannot be seen in words; it stays small.
+TEST(Check, ReportsShowTheDifference) {
+    const fs::path corpus = fs::temp_directory_path() / ("check_report." + std::to_string(getpid()));
+    fs::remove_all(corpus);
+    fs::create_directories(corpus / "write");
+    writeFile(corpus / "write" / "long.pas", "var i: integer;\nbegin\nfor i := 1 to 30000 do writeln(i)\nend.\n");
+    const std::string page = (corpus / "one.html").string();
+    int status = 0;
+    const std::string text =
+        captured(std::string(PELUNK_CHECK) + " " + MemoryLimit + "--corpus=" + corpus.string() +
+                     " --count=0 --report=" + page + " -- " + Scripts + "/cr_on_line_40.sh " + Bin + "/pelunk",
+                 &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_LT(text.size(), 100000U);
+    EXPECT_NE(text.find("line 40: the same text '39', but the other has a carriage return (\u240d)"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("| 39\u240d\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("more lines"), std::string::npos) << text;
+    const std::string html = readFile(page);
+    EXPECT_LT(html.size(), 100000U);
+    EXPECT_NE(html.find("<mark>\u240d</mark>"), std::string::npos) << html;
+    EXPECT_NE(html.find("writeln(i)"), std::string::npos) << html;
+    EXPECT_EQ(html.find("The class"), std::string::npos);
+
+    const Checked end = check("--corpus=" + corpus.string() + " --count=0 --shrink-time=0 -- " + Scripts +
+                              "/no_last_line_end.sh " + Bin + "/pelunk");
+    ASSERT_EQ(end.report["failures"].size(), 1U);
+    EXPECT_EQ(end.report["failures"][0]["detail"],
+              "line 30000: the same text '30000', but pelunk ends it with a line end (\u23ce) and the other does not");
+    fs::remove_all(corpus);
 }
 
 }  // namespace
