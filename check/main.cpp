@@ -551,6 +551,13 @@ int main(int argc, char** argv) {
         r.seed = settings.seed;
         r.isolation = isolation;
         r.strict = settings.strict;
+        r.settings = {{"count", settings.count},
+                      {"timeout", settings.timeout},
+                      {"max-output", static_cast<double>(settings.maxOutput)},
+                      {"memory", static_cast<double>(settings.memory)},
+                      {"jobs", settings.jobs},
+                      {"shrink-time", settings.shrinkSeconds},
+                      {"shrink-runs", settings.shrinkRuns}};
         std::map<std::tuple<std::string, std::string, std::string>, std::size_t> first;
         for (const std::string& t : topics())
             if (wanted(t) && std::any_of(cases.begin(), cases.end(), [&](const Case& c) { return c.topic == t; }))

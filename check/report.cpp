@@ -305,6 +305,8 @@ nlohmann::ordered_json reportJson(const Report& r) {
     j["seed"] = r.seed;
     j["isolation"] = r.isolation;
     j["strict"] = r.strict;
+    j["settings"] = nlohmann::ordered_json::object();
+    for (const auto& [name, value] : r.settings) j["settings"][name] = value;
     j["not_started"] = r.notStarted.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(utf8(r.notStarted));
     j["agree"] = !r.failed();
     j["topics"] = nlohmann::ordered_json::array();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "check/cases.h"
@@ -50,6 +51,7 @@ struct Report {
     std::uint32_t seed = 0;
     std::string isolation;
     bool strict = false;
+    std::vector<std::pair<std::string, double>> settings;  // the numeric options in effect, by name
     std::vector<TopicCount> topics;
     std::vector<Failure> failures;  // in the order of fixing
     std::vector<CaseResult> cases;

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -16,6 +17,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "check/cases.h"
 #include "check/compare.h"
@@ -127,8 +129,8 @@ TEST(Check, WrongTranslatorsAreCaught) {
             std::printf("bubblewrap does not run here: %s not checked\n", row.script);
             continue;
         }
-        const Checked c = check(std::string(row.options) + " --count=0 --shrink-time=3 -- " + Scripts + "/" +
-                                row.script + " " + Bin + "/pelunk " + row.extra);
+        const Checked c = check(std::string(row.options) + " --count=0 -- " + Scripts + "/" + row.script + " " + Bin +
+                                "/pelunk " + row.extra);
         ASSERT_FALSE(c.report.is_discarded());
         if (std::string(row.kind).empty()) {
             EXPECT_EQ(c.status, 0);
@@ -142,7 +144,7 @@ TEST(Check, WrongTranslatorsAreCaught) {
             found = true;
             const std::string source = f["source"];
             EXPECT_NE(source.find(row.shown), std::string::npos) << source;
-            EXPECT_LE(lines(source), 8U) << source;
+            EXPECT_LE(lines(source), 3U) << source;
             EXPECT_NE(f["pelunk"], f["other"]);
         }
         EXPECT_TRUE(found) << c.report.dump(2);
@@ -331,6 +333,14 @@ TEST(Check, PlantedFaultsGetTheirClass) {
             EXPECT_EQ(check("--strict " + words).status, 1);
         }
     }
+    // Generated programs too: the same counts whatever the jobs and the shrinking.
+    const std::string generated =
+        "--only=generated,faulty --count=40 --seed=5 -- " + Scripts + "/five_decimals.sh " + Bin + "/pelunk";
+    const Checked byDefault = check(generated);
+    const Checked quick = check("--jobs=1 --shrink-time=0 " + generated);
+    EXPECT_EQ(byDefault.status, 1);
+    EXPECT_EQ(quick.status, 1);
+    EXPECT_EQ(quick.report["topics"], byDefault.report["topics"]);
     fs::remove_all(corpus);
 }
 
@@ -464,6 +474,185 @@ TEST(Check, ReportsShowTheDifference) {
     EXPECT_EQ(end.report["failures"][0]["detail"],
               "line 30000: the same text '30000', but pelunk ends it with a line end (\u23ce) and the other does not");
     fs::remove_all(corpus);
+}
+
+}  // namespace
+
+namespace {
+
+unsigned casesOf(const json& report, const std::string& topic) {
+    for (const json& t : report["topics"])
+        if (t["topic"] == topic)
+            return t["passed"].get<unsigned>() + t["failed"].get<unsigned>() + t["decided"].get<unsigned>();
+    return 0;
+}
+
+// Each option's documented default, and its effect.
+TEST(Check, OptionsDoWhatTheySay) {
+    const std::string self = " -- " + Bin + "/pelunk";
+    const Checked plain = check("--only=if" + self);
+    ASSERT_FALSE(plain.report.is_discarded());
+    const json& settings = plain.report["settings"];
+    EXPECT_EQ(settings["count"], 100);
+    EXPECT_EQ(settings["timeout"], 0);  // from pelunk's time
+    EXPECT_EQ(settings["max-output"], 1048576);
+    EXPECT_EQ(settings["shrink-time"], 5);
+    EXPECT_EQ(settings["shrink-runs"], 1000);
+    EXPECT_EQ(settings["jobs"], std::max(1U, std::thread::hardware_concurrency()));
+    ASSERT_EQ(plain.report["topics"].size(), 1U);
+    EXPECT_EQ(plain.report["topics"][0]["topic"], "if");
+
+    const Checked counted = check("--only=generated,faulty --count=7 --seed=3" + self);
+    EXPECT_EQ(casesOf(counted.report, "generated"), 7U);
+    EXPECT_EQ(casesOf(counted.report, "faulty"), 7U);
+    // With --skip-decided only those relying on a decision are left out: at 16 bits, where
+    // no arithmetic of a generated program relies on one, none is.
+    const Checked skipping =
+        check("--bits=16 --skip-decided --only=generated --count=20 --seed=3 -- " + Bin + "/pelunk16");
+    EXPECT_GT(casesOf(skipping.report, "generated"), 10U);
+    const Checked one = check("--case=generated/4 --count=5 --seed=3" + self);
+    EXPECT_EQ(casesOf(one.report, "generated"), 1U);
+
+    // The shrinking budget: at most --shrink-runs candidates; none with --shrink-time=0.
+    const std::string faulty =
+        " --only=generated --count=3 --seed=8 -- " + Scripts + "/five_decimals.sh " + Bin + "/pelunk";
+    for (const auto& [options, most] :
+         {std::pair{std::string("--shrink-runs=7"), 7U}, std::pair{std::string("--shrink-time=0"), 0U}}) {
+        SCOPED_TRACE(options);
+        const Checked c = check(options + faulty);
+        ASSERT_FALSE(c.report["failures"].empty());
+        for (const json& f : c.report["failures"]) {
+            EXPECT_LE(f["shrink_runs"].get<unsigned>(), most);
+            if (most == 0) {
+                EXPECT_EQ(f["lines"], f["lines_before"]);
+            }
+        }
+    }
+
+    const fs::path saved = fs::temp_directory_path() / ("check_saved." + std::to_string(getpid()));
+    fs::remove_all(saved);
+    EXPECT_EQ(check("--only=generated --count=4 --seed=2 --save-cases=" + saved.string()).status, 0);
+    EXPECT_EQ(readFile(saved / "000003.pas"), generatedCase(2, 3).source);
+    EXPECT_EQ(readFile(saved / "000003.in"), generatedCase(2, 3).input);
+    EXPECT_FALSE(fs::exists(saved / "000004.pas"));
+    EXPECT_EQ(check("--only=generated --count=4 --seed=2 --save-cases=" + saved.string()).status, 2);  // it exists
+    fs::remove_all(saved);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> solidTokens(const std::string& source) {
+    std::vector<std::string> solid;
+    for (const std::string& t : splitTokens(source))
+        if (!t.empty() && !std::isspace(static_cast<unsigned char>(t[0]))) solid.push_back(t);
+    return solid;
+}
+
+// The generated programs are programs of the grammar, mostly valid, relying on no decision
+// in reading their literals, and varied; the symbols of two characters stay whole.
+TEST(Generator, ValidVariedAndWithinTheWidth) {
+    EXPECT_EQ(splitTokens("a<=b:=c<>d>=e"),
+              (std::vector<std::string>{"a", "<=", "b", ":=", "c", "<>", "d", ">=", "e"}));
+    const fs::path dir = fs::temp_directory_path() / ("check_generated." + std::to_string(getpid()));
+    fs::create_directories(dir);
+    for (const int bits : {16, 32}) {
+        SCOPED_TRACE(bits);
+        const std::string pelunk = Bin + (bits == 16 ? "/pelunk16" : "/pelunk");
+        std::set<std::string> sources;
+        std::map<std::string, unsigned> seen;
+        unsigned valid = 0;
+        const unsigned count = 150;
+        for (unsigned n = 0; n < count; ++n) {
+            const Case c = generatedCase(7, n, bits);
+            sources.insert(c.source);
+            unsigned begins = 0;
+            unsigned ends = 0;
+            for (std::string t : solidTokens(c.source)) {
+                for (char& ch : t) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+                begins += t == "begin";
+                ends += t == "end";
+                for (const char* word :
+                     {"for", "downto", "if", "else", "read", "readln", "write", "writeln", "real", "/", "*", "-"})
+                    if (t == word) ++seen[word];
+            }
+            EXPECT_EQ(begins, ends) << c.source;
+            writeFile(dir / "prog.pas", c.source);
+            writeFile(dir / "prog.in", c.input);
+            int status = 0;
+            const std::string events = captured(pelunk + " --events=- --max-events=0 " + (dir / "prog.pas").string() +
+                                                    " < " + (dir / "prog.in").string() + " 2>&1 >/dev/null",
+                                                &status);
+            EXPECT_EQ(events.find("\"literal-wrap\""), std::string::npos) << c.source;
+            valid += status == 0;
+        }
+        EXPECT_EQ(sources.size(), count);
+        EXPECT_GT(valid, count / 2);
+        for (const char* word :
+             {"for", "downto", "if", "else", "read", "readln", "write", "writeln", "real", "/", "*", "-"})
+            EXPECT_GT(seen[word], 5U) << word;
+    }
+    fs::remove_all(dir);
+}
+
+// A faulty program is a generated one with one token removed, doubled, swapped with the
+// next or replaced, any token but the last one.
+TEST(Generator, FaultyProgramsChangeOneToken) {
+    std::map<std::string, unsigned> kinds;
+    unsigned secondToLast = 0;
+    for (unsigned n = 0; n < 3000; ++n) {
+        // A faulty program of a seed is made from the generated one of the seed ^ 0x5bd1e995.
+        const std::vector<std::string> was = solidTokens(generatedCase(7 ^ 0x5bd1e995U, n).source);
+        const std::vector<std::string> now = solidTokens(faultyCase(7, n).source);
+        std::size_t at = 0;
+        while (at < was.size() && at < now.size() && was[at] == now[at]) ++at;
+        auto tail = [](const std::vector<std::string>& v, std::size_t from) {
+            return std::vector<std::string>(v.begin() + static_cast<std::ptrdiff_t>(std::min(from, v.size())), v.end());
+        };
+        std::string kind = "other";
+        std::size_t changed = at;  // the token changed
+        if (was == now) {
+            kind = "none";
+        } else if (now.size() + 1 == was.size() && tail(was, at + 1) == tail(now, at)) {
+            kind = "removed";
+        } else if (now.size() == was.size() + 1 && at > 0 && now[at] == now[at - 1] &&
+                   tail(was, at) == tail(now, at + 1)) {
+            kind = "doubled";
+            changed = at - 1;
+        } else if (now.size() == was.size() && at + 1 < was.size() && now[at] == was[at + 1] &&
+                   now[at + 1] == was[at] && tail(was, at + 2) == tail(now, at + 2)) {
+            kind = "swapped";
+        } else if (now.size() == was.size() && tail(was, at + 1) == tail(now, at + 1)) {
+            kind = "replaced";
+        }
+        ++kinds[kind];
+        if (kind == "none" || kind == "other") continue;
+        EXPECT_LT(changed + 1, was.size()) << "the last token changed";
+        secondToLast += changed + 2 == was.size();
+    }
+    for (const char* kind : {"removed", "doubled", "swapped", "replaced"}) EXPECT_GT(kinds[kind], 300U) << kind;
+    EXPECT_GT(secondToLast, 0U);
+}
+
+}  // namespace
+
+namespace {
+
+// The budget is counted in candidates: each one run is counted once, and no more are run.
+TEST(Shrinker, BudgetCountsEveryCandidate) {
+    for (const unsigned most : {1U, 5U, 40U}) {
+        unsigned calls = 0;
+        const StillDiffers counting = [&](const Case& c) {
+            ++calls;
+            return c.source.find("writeln") != std::string::npos;
+        };
+        Budget budget;
+        budget.most = most;
+        shrinkCase(generatedCase(3, 1), counting, budget);
+        EXPECT_EQ(calls, budget.tries);
+        EXPECT_EQ(budget.tries, most);
+    }
 }
 
 }  // namespace
