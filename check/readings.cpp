@@ -96,6 +96,58 @@ std::string saturated(const std::string& token, unsigned long long most) {
     return out;
 }
 
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The source with its nesting that changes nothing taken out: "((x))" read as "(x)", and
+// "begin begin s end end" as "begin s end"; every line stays where it was.
+std::string shallower(const std::string& source) {
+    std::vector<std::string> tokens = splitTokens(source);
+    std::vector<std::size_t> solid;
+    for (std::size_t i = 0; i < tokens.size(); ++i)
+        if (!tokens[i].empty() && !std::isspace(static_cast<unsigned char>(tokens[i][0]))) solid.push_back(i);
+    const std::size_t n = solid.size();
+    std::vector<int> opens(n, 0);  // 1: "(", 2: "begin"; -1, -2: what closes them
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::string t = lower(tokens[solid[k]]);
+        opens[k] = t == "(" ? 1 : t == "begin" ? 2 : t == ")" ? -1 : t == "end" ? -2 : 0;
+    }
+    std::vector<std::size_t> match(n, n);
+    std::vector<std::size_t> stack;
+    for (std::size_t k = 0; k < n; ++k) {
+        if (opens[k] > 0) stack.push_back(k);
+        if (opens[k] < 0 && !stack.empty() && opens[stack.back()] == -opens[k]) {
+            match[stack.back()] = k;
+            match[k] = stack.back();
+            stack.pop_back();
+        }
+    }
+    // The solid tokens left, as a list linked both ways.
+    std::vector<std::size_t> next(n);
+    std::vector<std::size_t> previous(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        next[k] = k + 1;
+        previous[k] = k == 0 ? n : k - 1;
+    }
+    auto remove = [&](std::size_t k) {
+        tokens[solid[k]].clear();
+        if (previous[k] != n) next[previous[k]] = next[k];
+        if (next[k] != n) previous[next[k]] = previous[k];
+    };
+    for (std::size_t k = 0; k < n; ++k) {
+        if (opens[k] <= 0 || match[k] == n || tokens[solid[k]].empty()) continue;
+        for (std::size_t inner = next[k];
+             inner != n && opens[inner] == opens[k] && match[inner] != n && next[match[inner]] == match[k];
+             inner = next[k]) {
+            remove(match[inner]);
+            remove(inner);
+        }
+    }
+    return joined(tokens);
+}
+
 }  // namespace
 
 std::vector<std::string> decisionKinds(const RunResult& watched) {
@@ -121,6 +173,10 @@ std::vector<Rewrite> rewrites(const std::string& kind, const std::string& source
     auto add = [&](const char* reading, const std::string& changed) {
         if (changed != source) all.push_back({kind, reading, changed});
     };
+    if (kind == "nesting-limit") {
+        add("no limit, its nesting that changes nothing taken out", shallower(source));
+        return all;
+    }
     if (kind == "crlf") {
         std::string s;
         for (std::size_t i = 0; i < source.size(); ++i) {

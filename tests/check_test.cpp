@@ -21,6 +21,7 @@
 
 #include "check/cases.h"
 #include "check/compare.h"
+#include "check/readings.h"
 #include "check/shrink.h"
 #include "tests/files.h"
 
@@ -177,6 +178,10 @@ TEST(Check, UsageErrorsAndRefusedFiles) {
     EXPECT_EQ(check("--report=" + page + " --only=if --count=0 -- " + self).status, 0);
     EXPECT_NE(readFile(page).find("<!DOCTYPE html>"), std::string::npos);
     EXPECT_EQ(check("--junit=/proc/nowhere.xml --only=if --count=0 -- " + self).status, 2);
+    // A report into a folder that does not exist is refused before any case runs.
+    const fs::path nowhere = dir / "no-such-folder" / "report.html";
+    EXPECT_EQ(check("--report=" + nowhere.string() + " --only=if --count=0 -- " + self).status, 2);
+    EXPECT_FALSE(fs::exists(nowhere.parent_path()));
     fs::remove_all(dir);
 }
 
@@ -308,6 +313,7 @@ TEST(Check, PlantedFaultsGetTheirClass) {
         {"saturates16.sh", "--bits=16", "expressions", "wrong output", 1},
         {"name_message.sh", "", "declarations", "wrong diagnostic", 1},
         {"empty_message.sh", "", "scanner", "wrong diagnostic", 1},
+        {"no_empty_line.sh", "", "declarations", "wrong diagnostic", 1},
         {"output_before_diagnostic.sh", "", "runtime", "wrong output", 1},
         {"crlf_unexpected.sh", "", "scanner", "wrong output", 0},
     };
@@ -652,6 +658,53 @@ TEST(Shrinker, BudgetCountsEveryCandidate) {
         shrinkCase(generatedCase(3, 1), counting, budget);
         EXPECT_EQ(calls, budget.tries);
         EXPECT_EQ(budget.tries, most);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The other readings that are changes of the source, each as it reads the source.
+TEST(Readings, SourceChanges) {
+    const std::string longText(300, 's');
+    const std::string longName(2100, 'n');
+    struct Row {
+        const char* kind;
+        int bits;
+        std::string source;
+        std::vector<std::string> readings;  // the sources, in order
+    };
+    const Row rows[] = {
+        {"crlf", 32, "begin\r\nend.\r\n", {"begin\r \nend.\r \n"}},
+        {"long-string",
+         32,
+         "writeln('" + longText + "', 'ok')",
+         {"writeln('" + longText.substr(0, 254) + "', 'ok')", "writeln('" + longText.substr(0, 254) + ", 'ok')"}},
+        {"long-identifier",
+         32,
+         "var " + longName + ": integer;",
+         {"var " + longName.substr(0, 2047) + ": integer;",
+          "var " + longName.substr(0, 2047) + "!" + longName.substr(2048) + ": integer;"}},
+        {"literal-wrap",
+         16,
+         "a := 70000 + 5; x := 99999.5e70000",
+         {"a := 32767 + 5; x := 32767.5e32767", "a := 70000 + 5; x := 99999.5e70000", "a := ! + 5; x := !"}},
+        {"literal-wrap", 32, "x := 99999999999.25", {"x := 2147483647.25", "x := 9.999999999925e10", "x := !"}},
+        {"nesting-limit",
+         32,
+         "begin writeln(((1)) + (2)); begin begin a := 1 end end end.",
+         {"begin writeln((1) + (2)); begin  a := 1  end end."}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.kind);
+        std::vector<std::string> got;
+        for (const Rewrite& r : rewrites(row.kind, row.source, row.bits)) got.push_back(r.source);
+        // A reading that changes nothing is left out.
+        std::vector<std::string> want;
+        for (const std::string& w : row.readings)
+            if (w != row.source) want.push_back(w);
+        EXPECT_EQ(got, want);
     }
 }
 
