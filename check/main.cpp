@@ -295,12 +295,12 @@ void parallel(std::size_t n, unsigned jobs, Work work) {
 
 class Progress {
 public:
-    explicit Progress(std::size_t all) : total(all), shown(isatty(2) != 0) {}
+    explicit Progress(std::size_t all, const char* what = "runs") : total(all), unit(what), shown(isatty(2) != 0) {}
     void step() {
         const std::size_t now = ++done;
         if (!shown) return;
         const std::lock_guard<std::mutex> hold(lock);
-        std::fprintf(stderr, "\rpelunk-check: %zu/%zu runs", now, total);
+        std::fprintf(stderr, "\rpelunk-check: %zu/%zu %s", now, total, unit);
     }
     ~Progress() {
         if (shown) std::fprintf(stderr, "\r\033[K");
@@ -308,6 +308,7 @@ public:
 
 private:
     std::size_t total;
+    const char* unit;
     bool shown;
     std::atomic<std::size_t> done{0};
     std::mutex lock;
@@ -594,55 +595,59 @@ int main(int argc, char** argv) {
             r.failures.push_back(f);
         }
     }
-    parallel(shrinkJobs.size(), settings.jobs, [&](std::size_t k) {
-        const Job& job = shrinkJobs[k];
-        Failure& f = reports[job.person].failures[job.failure];
-        const Submission& s = settings.submissions[job.person];
-        f.linesBefore = static_cast<std::size_t>(std::count(f.shrunk.source.begin(), f.shrunk.source.end(), '\n'));
-        // Every run of a candidate, pelunk's and the other's, gets the case's own time-out.
-        const Limits caseLimits = checker.limitsFor(refs[job.at]);
-        const std::string want = symptom(f.verdict);
-        // The candidate shows the same: the same symptom, explained by the same reading.
-        auto same = [&](const Case& c, RunResult& ref, RunResult& other, Verdict& v) {
-            ref = checker.runWatched(c, false, caseLimits.seconds);
-            if (!usable(ref)) return false;
-            v = checker.judge(s, c, ref, other, &caseLimits);
-            if (v.kind == Class::Agree || symptom(v) != want) return false;
-            const std::string why =
-                decisionKinds(ref).empty() ? "" : checker.explaining(c, ref, other, caseLimits.seconds);
-            return why == f.decision;
-        };
-        if (settings.shrinkSeconds > 0 && settings.shrinkRuns > 0) {
-            const auto start = std::chrono::steady_clock::now();
-            Budget budget;
-            budget.most = settings.shrinkRuns;
-            budget.deadline = start + std::chrono::milliseconds(static_cast<long>(settings.shrinkSeconds * 1000));
-            const StillDiffers still = [&](const Case& c) {
+    {
+        Progress shrinking(shrinkJobs.size(), "differences shrunk");
+        parallel(shrinkJobs.size(), settings.jobs, [&](std::size_t k) {
+            const Job& job = shrinkJobs[k];
+            Failure& f = reports[job.person].failures[job.failure];
+            const Submission& s = settings.submissions[job.person];
+            f.linesBefore = static_cast<std::size_t>(std::count(f.shrunk.source.begin(), f.shrunk.source.end(), '\n'));
+            // Every run of a candidate, pelunk's and the other's, gets the case's own time-out.
+            const Limits caseLimits = checker.limitsFor(refs[job.at]);
+            const std::string want = symptom(f.verdict);
+            // The candidate shows the same: the same symptom, explained by the same reading.
+            auto same = [&](const Case& c, RunResult& ref, RunResult& other, Verdict& v) {
+                ref = checker.runWatched(c, false, caseLimits.seconds);
+                if (!usable(ref)) return false;
+                v = checker.judge(s, c, ref, other, &caseLimits);
+                if (v.kind == Class::Agree || symptom(v) != want) return false;
+                const std::string why =
+                    decisionKinds(ref).empty() ? "" : checker.explaining(c, ref, other, caseLimits.seconds);
+                return why == f.decision;
+            };
+            if (settings.shrinkSeconds > 0 && settings.shrinkRuns > 0) {
+                const auto start = std::chrono::steady_clock::now();
+                Budget budget;
+                budget.most = settings.shrinkRuns;
+                budget.deadline = start + std::chrono::milliseconds(static_cast<long>(settings.shrinkSeconds * 1000));
+                const StillDiffers still = [&](const Case& c) {
+                    RunResult ref;
+                    RunResult other;
+                    Verdict v;
+                    return same(c, ref, other, v);
+                };
+                f.shrunk = shrinkCase(cases[job.at], still, budget);
+                f.shrinkRuns = budget.tries;
+                f.shrinkSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                // The shrunk case run once more, for the report: its runs are those shown.
                 RunResult ref;
                 RunResult other;
                 Verdict v;
-                return same(c, ref, other, v);
-            };
-            f.shrunk = shrinkCase(cases[job.at], still, budget);
-            f.shrinkRuns = budget.tries;
-            f.shrinkSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            // The shrunk case run once more, for the report: its runs are those shown.
-            RunResult ref;
-            RunResult other;
-            Verdict v;
-            if (same(f.shrunk, ref, other, v)) {
-                f.reference = ref;
-                f.reference.err.clear();
-                f.other = other;
-                f.verdict = v;
-            } else {
-                f.shrunk = cases[job.at];  // it did not hold again: the case as it was
+                if (same(f.shrunk, ref, other, v)) {
+                    f.reference = ref;
+                    f.reference.err.clear();
+                    f.other = other;
+                    f.verdict = v;
+                } else {
+                    f.shrunk = cases[job.at];  // it did not hold again: the case as it was
+                }
             }
-        }
-        Case plain = f.shrunk;
-        plain.input.clear();
-        f.listing = runCase({program, "--list=source"}, plain.source, "", checker.referenceLimits).out;
-    });
+            Case plain = f.shrunk;
+            plain.input.clear();
+            f.listing = runCase({program, "--list=source"}, plain.source, "", checker.referenceLimits).out;
+            shrinking.step();
+        });
+    }
     for (Report& r : reports) {
         // One failure per class and shrunk program, under the first topic it showed in.
         std::vector<Failure> distinct;
