@@ -293,7 +293,7 @@ namespace {
 TEST(Check, PlantedFaultsGetTheirClass) {
     const fs::path corpus = fs::temp_directory_path() / ("check_planted." + std::to_string(getpid()));
     fs::remove_all(corpus);
-    for (const char* topic : {"scanner", "declarations", "expressions", "runtime"})
+    for (const char* topic : {"scanner", "declarations", "expressions", "runtime", "limits"})
         fs::create_directories(corpus / topic);
     writeFile(corpus / "scanner" / "empty.pas", "");
     writeFile(corpus / "scanner" / "crlf.pas", "var a: integer;\r\nbegin\r\n  writeln(a)\r\nend.\r\n");
@@ -302,6 +302,10 @@ TEST(Check, PlantedFaultsGetTheirClass) {
     writeFile(corpus / "expressions" / "wrap.pas",
               "var a: integer;\nbegin\nwriteln(70000);\na := 32767 + 1;\nwriteln(a)\nend.\n");
     writeFile(corpus / "runtime" / "after_output.pas", "var a: integer;\nbegin\nwrite(1);\na := 1 / 0\nend.\n");
+    writeFile(corpus / "runtime" / "infinity.pas",
+              "var x: real;\nbegin\nwriteln(1);\nx := 1.0e38 * 1.0e38;\nwriteln(x)\nend.\n");
+    writeFile(corpus / "limits" / "deep.pas",
+              "begin\nwriteln(" + std::string(4001, '(') + "1" + std::string(4001, ')') + ")\nend.\n");
     struct Row {
         const char* script;
         const char* options;
@@ -316,6 +320,8 @@ TEST(Check, PlantedFaultsGetTheirClass) {
         {"no_empty_line.sh", "", "declarations", "wrong diagnostic", 1},
         {"output_before_diagnostic.sh", "", "runtime", "wrong output", 1},
         {"crlf_unexpected.sh", "", "scanner", "wrong output", 0},
+        {"stops_at_infinity.sh", "", "runtime", "wrong output", 0},
+        {"deep_nesting_crashes.sh", "", "limits", "crash", 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.script);
