@@ -230,16 +230,18 @@ std::string explainingReading(const Case& c, const RunResult& watched, const Run
                               const RunPelunk& run) {
     if (other.timedOut || other.flooded || other.failed) return "";
     const bool ended = other.signal == 0;
-    for (const std::string& kind : decisionKinds(watched)) {
+    auto gives = [&](const std::string& source) {
+        Case changed = c;
+        changed.source = source;
+        const RunResult alt = run(changed, false);
+        return ended && alt.signal == 0 && !alt.timedOut && !alt.flooded && alt.out == other.out &&
+               alt.status == other.status;
+    };
+    const std::vector<std::string> kinds = decisionKinds(watched);
+    for (const std::string& kind : kinds) {
         const std::string named = describedDecision(kind) + ", read as ";
-        for (const Rewrite& r : rewrites(kind, c.source, bits)) {
-            Case changed = c;
-            changed.source = r.source;
-            const RunResult alt = run(changed, false);
-            if (ended && alt.signal == 0 && !alt.timedOut && !alt.flooded && alt.out == other.out &&
-                alt.status == other.status)
-                return named + r.reading;
-        }
+        for (const Rewrite& r : rewrites(kind, c.source, bits))
+            if (gives(r.source)) return named + r.reading;
         if (kind == "nan-infinity" || kind == "integer-wrap") {
             // The run stops where the value arises: what was printed before it, then at most
             // a line of its own, and a status that is not 0 (or a signal, as a trap gives).
@@ -284,5 +286,24 @@ std::string explainingReading(const Case& c, const RunResult& watched, const Run
                 return named + "line numbers that do not wrap";
         }
     }
+    // Several decisions that change the source, read another way together: each choice of one
+    // reading for each (at most MostTogether of them).
+    constexpr std::size_t MostTogether = 16;
+    std::vector<std::pair<std::string, std::string>> together = {{c.source, ""}};  // source, its readings
+    std::size_t changing = 0;
+    for (const std::string& kind : kinds) {
+        std::vector<std::pair<std::string, std::string>> more;
+        for (const auto& [source, named] : together)
+            for (const Rewrite& r : rewrites(kind, source, bits))
+                if (more.size() < MostTogether)
+                    more.push_back({r.source, (named.empty() ? "" : named + "; ") + describedDecision(kind) +
+                                                  ", read as " + r.reading});
+        if (more.empty()) continue;
+        together = std::move(more);
+        ++changing;
+    }
+    if (changing > 1)
+        for (const auto& [source, named] : together)
+            if (gives(source)) return named;
     return "";
 }

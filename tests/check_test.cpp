@@ -715,3 +715,42 @@ TEST(Readings, SourceChanges) {
 }
 
 }  // namespace
+
+namespace {
+
+// Which reading explains a result: each decision alone, then several together; a result no
+// reading gives is explained by none. pelunk is played here by a run that prints its source.
+TEST(Readings, ExplainOnlyWhatAReadingGives) {
+    const std::string longText(300, 's');
+    Case c;
+    c.source = "writeln('" + longText + "'); writeln(70000)";
+    RunResult watched;
+    watched.err =
+        "{\"ev\":\"decision\",\"kind\":\"long-string\",\"phase\":\"translate\"}\n"
+        "{\"ev\":\"decision\",\"kind\":\"literal-wrap\",\"phase\":\"translate\"}\n";
+    const RunPelunk echo = [](const Case& run, bool) {
+        RunResult r;
+        r.out = run.source;
+        r.status = 0;
+        return r;
+    };
+    auto explained = [&](const std::string& out) {
+        RunResult other;
+        other.out = out;
+        other.status = 0;
+        return explainingReading(c, watched, other, 16, echo);
+    };
+    const std::string cut = "writeln('" + longText.substr(0, 254) + "')";
+    EXPECT_EQ(explained(cut + "; writeln(70000)"),
+              "a string longer than 254 characters, read as cut to 254 characters");
+    EXPECT_EQ(explained("writeln('" + longText + "'); writeln(32767)"),
+              "an integer literal beyond the width, read as held at the largest value of the width");
+    EXPECT_EQ(explained(cut + "; writeln(32767)"),
+              "a string longer than 254 characters, read as cut to 254 characters; an integer literal beyond the "
+              "width, read as held at the largest value of the width");
+    EXPECT_EQ(explained(cut + "; writeln(70001)"), "");
+    watched.err.clear();  // no decision: nothing is explained
+    EXPECT_EQ(explained(cut + "; writeln(70000)"), "");
+}
+
+}  // namespace
