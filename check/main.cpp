@@ -37,6 +37,7 @@ constexpr int StepLimitStatus = 3;  // pelunk's status when --max-steps stopped 
 
 constexpr double TimeoutFloor = 2.0;     // seconds: the least a run is given by default
 constexpr double TimeoutFactor = 20.0;   // times pelunk's own time on the case
+constexpr double ConfirmFactor = 4.0;    // the time of a run that timed out, once more
 constexpr double ReferenceSeconds = 60;  // pelunk itself never takes this long on a case
 // Instructions a run of pelunk may take (--max-steps): a case, or a shrinking candidate,
 // that takes more is not one to judge, whatever the load on the machine.
@@ -367,6 +368,17 @@ struct Checker {
         });
     }
 
+    // The verdict of a case's own run: a time-out with the time from pelunk's is run once
+    // more with four times that time before it counts, so that the load of the machine
+    // rarely makes one.
+    Verdict judgeCase(const Submission& s, const Case& c, const RunResult& ref, RunResult& other) const {
+        const Verdict v = judge(s, c, ref, other);
+        if (v.kind != Class::TimeOut || settings.timeout > 0) return v;
+        Limits longer = limitsFor(ref);
+        longer.seconds *= ConfirmFactor;
+        return judge(s, c, ref, other, &longer);
+    }
+
     // The verdict on a case, pelunk's run given.
     Verdict judge(const Submission& s, const Case& c, const RunResult& ref, RunResult& other,
                   const Limits* given = nullptr) const {
@@ -510,7 +522,7 @@ int main(int argc, char** argv) {
             const std::size_t p = k / cases.size();
             const std::size_t i = k % cases.size();
             if (!skipped[i] && unstartable[p].empty())
-                verdicts[p][i] = checker.judge(settings.submissions[p], cases[i], refs[i], others[p][i]);
+                verdicts[p][i] = checker.judgeCase(settings.submissions[p], cases[i], refs[i], others[p][i]);
             progress.step();
         });
     }
