@@ -403,6 +403,13 @@ std::string toHtml(const std::vector<Report>& reports) {
 std::string toJunit(const std::vector<Report>& reports) {
     std::string x = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") + JunitMarker + "\n<testsuites>\n";
     for (const Report& r : reports) {
+        if (!r.notStarted.empty()) {
+            const std::string name = escapeMarkup(r.name);
+            x += "<testsuite name=\"" + name + "\" tests=\"1\" failures=\"1\">\n  <testcase classname=\"" + name +
+                 "\" name=\"start\"><failure type=\"could not be started\" message=\"" + escapeMarkup(r.notStarted) +
+                 "\"/></testcase>\n</testsuite>\n";
+            continue;
+        }
         for (const TopicCount& t : r.topics) {
             x += "<testsuite name=\"" + escapeMarkup(r.name + "." + t.topic) + "\" tests=\"" +
                  std::to_string(t.passed + t.failed + t.decided) + "\" failures=\"" + std::to_string(t.failed) +

@@ -373,7 +373,9 @@ TEST(Check, CommandThatCannotStart) {
         EXPECT_NE(out.find(command), std::string::npos) << out;
     }
     writeFile(dir / "class.txt", "ada " + Bin + "/pelunk\nbob " + (dir / "missing").string() + "\n");
-    const Checked c = check("--class=" + (dir / "class.txt").string() + " --only=if --count=0");
+    const Checked c = check("--class=" + (dir / "class.txt").string() +
+                            " --only=if --count=0 --junit=" + (dir / "class.xml").string());
+    EXPECT_NE(readFile(dir / "class.xml").find("could not be started"), std::string::npos);
     EXPECT_EQ(c.status, 1);
     ASSERT_EQ(c.report["submissions"].size(), 2U);
     EXPECT_TRUE(c.report["submissions"][0]["not_started"].is_null());
