@@ -118,6 +118,18 @@ constexpr Row rows[] = {
      .argument = "=N",
      .help = "stop the run after N instructions (exit status 3)",
      .takes = Takes::Value, .letter = 0, .listed = false},
+    {.name = "beyond-width",
+     .apply = [](const char* arg, Options& o) {
+         if (is(arg, "low-bits")) o.beyondWidth = 0;
+         else if (is(arg, "saturate")) o.beyondWidth = 1;
+         else if (is(arg, "lowest")) o.beyondWidth = 2;
+         else return false;
+         return true;
+     },
+     .argument = "=HOW",
+     .help = "with 32 bits, an integer result beyond the width: 'low-bits'\n"
+             "(the default), 'saturate' or 'lowest'; runs the interp engine",
+     .takes = Takes::Value, .letter = 0, .listed = false},
     {.name = "engine",
      .apply = [](const char* arg, Options& o) {
          if (is(arg, "interp")) o.engine = Engine::Plain;
