@@ -346,10 +346,12 @@ struct Checker {
         command.insert(command.begin() + 2, options);
         return command;
     }
-    RunResult runReference(const Case& c, double seconds = ReferenceSeconds) const {
+    RunResult runReference(const Case& c, double seconds = ReferenceSeconds, const std::string& option = "") const {
         Limits l = referenceLimits;
         l.seconds = seconds;
-        return runCase(referenceWith({}), c.source, c.input, l);
+        std::vector<std::string> command = referenceWith({});
+        if (!option.empty()) command.insert(command.begin() + 1, option);
+        return runCase(command, c.source, c.input, l);
     }
     // pelunk's run of the case with its events on standard error, for the decisions it
     // relied on; traced, with its output events too.
@@ -363,9 +365,10 @@ struct Checker {
     // The reading of a decision of pelunk's that explains the other's result, or "".
     std::string explaining(const Case& c, const RunResult& watched, const RunResult& other,
                            double seconds = ReferenceSeconds) const {
-        return explainingReading(c, watched, other, settings.bits, [&](const Case& changed, bool traced) {
-            return traced ? runWatched(changed, true, seconds) : runReference(changed, seconds);
-        });
+        return explainingReading(
+            c, watched, other, settings.bits, [&](const Case& changed, bool traced, const std::string& option) {
+                return traced ? runWatched(changed, true, seconds) : runReference(changed, seconds, option);
+            });
     }
 
     // The verdict of a case's own run: a time-out with the time from pelunk's is run once

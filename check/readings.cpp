@@ -230,10 +230,11 @@ std::string explainingReading(const Case& c, const RunResult& watched, const Run
                               const RunPelunk& run) {
     if (other.timedOut || other.flooded || other.failed) return "";
     const bool ended = other.signal == 0;
-    auto gives = [&](const std::string& source) {
+    // Whether pelunk's run of the source, with the option, gives the other's result.
+    auto gives = [&](const std::string& source, const std::string& option) {
         Case changed = c;
         changed.source = source;
-        const RunResult alt = run(changed, false);
+        const RunResult alt = run(changed, false, option);
         return ended && alt.signal == 0 && !alt.timedOut && !alt.flooded && alt.out == other.out &&
                alt.status == other.status;
     };
@@ -241,11 +242,18 @@ std::string explainingReading(const Case& c, const RunResult& watched, const Run
     for (const std::string& kind : kinds) {
         const std::string named = describedDecision(kind) + ", read as ";
         for (const Rewrite& r : rewrites(kind, c.source, bits))
-            if (gives(r.source)) return named + r.reading;
+            if (gives(r.source, "")) return named + r.reading;
+        if (kind == "integer-wrap") {
+            // The conversion of a single-precision value beyond 32 bits another way.
+            for (const auto& [option, reading] :
+                 {std::pair{"--beyond-width=saturate", "a value held at the ends of the width"},
+                  std::pair{"--beyond-width=lowest", "the lowest integer, as the processor's conversion gives"}})
+                if (gives(c.source, option)) return named + reading;
+        }
         if (kind == "nan-infinity" || kind == "integer-wrap") {
             // The run stops where the value arises: what was printed before it, then at most
             // a line of its own, and a status that is not 0 (or a signal, as a trap gives).
-            const RunResult traced = run(c, true);
+            const RunResult traced = run(c, true, "");
             std::string before;
             bool found = false;
             forEvents(traced.err, [&](const nlohmann::json& e) {
@@ -304,6 +312,6 @@ std::string explainingReading(const Case& c, const RunResult& watched, const Run
     }
     if (changing > 1)
         for (const auto& [source, named] : together)
-            if (gives(source)) return named;
+            if (gives(source, "")) return named;
     return "";
 }

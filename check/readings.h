@@ -16,8 +16,9 @@ std::vector<std::string> decisionKinds(const RunResult& watched);
 std::string describedDecision(const std::string& kind);
 
 // pelunk run on a case: traced asks for every output event (--max-events large), which the
-// readings of decisions taken while the program runs need.
-using RunPelunk = std::function<RunResult(const Case&, bool traced)>;
+// readings of decisions taken while the program runs need; option, when not "", is one more
+// option of pelunk's (--beyond-width=...).
+using RunPelunk = std::function<RunResult(const Case&, bool traced, const std::string& option)>;
 
 // The decision and its reading under which pelunk's result is other's, as "CR LF line ends,
 // read as ...", or "" when no reading of a decision the watched run recorded explains it.
