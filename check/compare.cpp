@@ -1,6 +1,7 @@
 // The classes of a difference, and the line that shows it.
 #include "check/compare.h"
 
+#include <cctype>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -121,18 +122,25 @@ const std::vector<std::string>& pelunkMessages() {
     return all;
 }
 
-std::string symptom(const Verdict& v) {
-    std::string s = className(v.kind);
-    s += ": ";
-    for (std::size_t i = 0; i < v.detail.size(); ++i) {
-        const char c = v.detail[i];
+// The text with each run of digits as one 9.
+std::string numbersAsNine(const std::string& text) {
+    std::string s;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         if (c >= '0' && c <= '9') {
-            if (i == 0 || v.detail[i - 1] < '0' || v.detail[i - 1] > '9') s += '9';
+            if (i == 0 || text[i - 1] < '0' || text[i - 1] > '9') s += '9';
         } else {
             s += c;
         }
     }
     return s;
+}
+
+std::string symptom(const Verdict& v) { return std::string(className(v.kind)) + ": " + numbersAsNine(v.detail); }
+
+std::string fault(const Verdict& v) {
+    if (v.words.empty()) return symptom(v);
+    return std::string(className(v.kind)) + ": " + numbersAsNine(v.words);
 }
 
 const char* className(Class kind) {
@@ -200,6 +208,26 @@ Verdict compare(const RunResult& reference, const RunResult& other, const Limits
             diagnostic = afterName || (from != std::string::npos && got.compare(0, from, want, 0, from) == 0);
         }
         v.kind = diagnostic ? Class::WrongDiagnostic : Class::WrongOutput;
+        // The words where the lines first differ: around that column, the characters of the
+        // same kind as the one there (a number's digits and point, a word's letters).
+        std::size_t column = 0;
+        while (column < want.size() && column < got.size() && want[column] == got[column]) ++column;
+        auto wordAt = [column](const std::string& text, bool present) {
+            if (!present) return std::string("(nothing)");
+            if (column >= text.size()) return std::string("(line end)");
+            auto kind = [](char c) {
+                const auto u = static_cast<unsigned char>(c);
+                return std::isdigit(u) || c == '.' ? 1 : std::isalpha(u) ? 2 : 0;
+            };
+            const int k = kind(text[column]);
+            if (k == 0) return text.substr(column, 1);
+            std::size_t from = column;
+            while (from > 0 && kind(text[from - 1]) == k) --from;
+            std::size_t to = column;
+            while (to < text.size() && kind(text[to]) == k) ++to;
+            return text.substr(from, to - from);
+        };
+        v.words = wordAt(want, at < reference.out.size()) + " / " + wordAt(got, at < other.out.size());
         v.detail = "line " + std::to_string(line) + ": " + lineDifference(reference.out, other.out, at);
         return v;
     }

@@ -548,8 +548,9 @@ int main(int argc, char** argv) {
                 decided[p][i] = checker.explaining(cases[i], watched[i], others[p][i]);
     });
 
-    // Each distinct failure (its topic, its symptom and the reading that explains it) is
-    // shrunk from its first case; the other cases of the same are listed with it.
+    // Each distinct failure (its topic, its fault: the class and the differing words, and the
+    // reading that explains it) is shrunk from its first case, keeping that case's symptom;
+    // the other cases of the same are listed with it.
     std::vector<Report> reports(people);
     struct Job {
         std::size_t person;
@@ -592,7 +593,7 @@ int main(int argc, char** argv) {
             }
             if (why.empty() || settings.strict) ++count.failed;
             else ++count.decided;
-            const auto key = std::make_tuple(cases[i].topic, symptom(v), why);
+            const auto key = std::make_tuple(cases[i].topic, fault(v), why);
             if (const auto found = first.find(key); found != first.end()) {
                 r.failures[found->second].alike.push_back(cases[i].name);
                 continue;
