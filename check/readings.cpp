@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -29,13 +30,16 @@ const std::pair<const char*, const char*> described[] = {
     {"nesting-limit", "the nesting limit"},
     {"line-wrap", "line numbers past 32767"}};
 
-// The events of a run, one JSON object a line, with the given "ev".
+// The events of a run, one JSON object a line, each given to each until it returns false;
+// with only, just the lines that hold it (parsing every line costs more than finding it).
 template <typename Each>
-void forEvents(const std::string& err, Each each) {
+void forEvents(const std::string& err, Each each, const char* only = nullptr) {
     for (std::size_t from = 0; from < err.size();) {
         std::size_t end = err.find('\n', from);
         if (end == std::string::npos) end = err.size();
-        if (err.compare(from, 2, "{\"") == 0) {
+        const bool wanted =
+            only == nullptr || std::string_view(err).substr(from, end - from).find(only) != std::string_view::npos;
+        if (wanted && err.compare(from, 2, "{\"") == 0) {
             const auto event = nlohmann::json::parse(err.substr(from, end - from), nullptr, false);
             if (!event.is_discarded() && event.is_object() && !each(event)) return;
         }
@@ -152,13 +156,16 @@ std::string shallower(const std::string& source) {
 
 std::vector<std::string> decisionKinds(const RunResult& watched) {
     std::vector<std::string> kinds;
-    forEvents(watched.err, [&](const nlohmann::json& e) {
-        if (e.value("ev", "") == "decision") {
-            const std::string kind = e.value("kind", "");
-            if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) kinds.push_back(kind);
-        }
-        return true;
-    });
+    forEvents(
+        watched.err,
+        [&](const nlohmann::json& e) {
+            if (e.value("ev", "") == "decision") {
+                const std::string kind = e.value("kind", "");
+                if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) kinds.push_back(kind);
+            }
+            return true;
+        },
+        "\"decision\"");
     return kinds;
 }
 
