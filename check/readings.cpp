@@ -271,9 +271,13 @@ std::string explainingReading(const Case& c, const RunResult& watched, const Run
             });
             const bool stopped = !ended || other.status != 0;
             if (found && stopped && other.out.compare(0, before.size(), before) == 0) {
+                // The line of its own is not what pelunk printed next: that run went on.
                 const std::string rest = other.out.substr(before.size());
                 const std::size_t end = rest.find('\n');
-                if (end == std::string::npos || end + 1 == rest.size()) return named + "a run that stops there";
+                const std::string next = watched.out.substr(std::min(before.size(), watched.out.size()));
+                const bool own = rest.empty() || next.compare(0, rest.size(), rest) != 0;
+                if (own && (end == std::string::npos || end + 1 == rest.size()))
+                    return named + "a run that stops there";
             }
         } else if (kind == "nesting-limit") {
             // No limit: a translator of its own runs out of stack, and prints nothing.
