@@ -31,9 +31,9 @@ bool isBlank(const std::string& token) { return !token.empty() && std::isspace(s
 }  // namespace
 
 const std::vector<std::string>& topics() {
-    static const std::vector<std::string> order = {"scanner",     "declarations", "expressions", "conditions", "if",
-                                                   "for",         "read",         "write",       "runtime",    "limits",
-                                                   "diagnostics", "programs",     "generated",   "faulty"};
+    static const std::vector<std::string> order = {
+        "scanner", "declarations", "expressions", "conditions", "if",          "for",       "read",  "write",
+        "runtime", "limits",       "diagnostics", "programs",   "open-points", "generated", "faulty"};
     return order;
 }
 
@@ -75,7 +75,7 @@ bool loadCorpus(const std::string& dir, std::vector<Case>& cases, std::string& e
 
 Case replayedCase(const Case& like, const std::vector<std::uint32_t>& choices) {
     ReplayedChoices replay(choices);
-    const GeneratedCase g = generateCase(replay, Loops::Bounded);
+    const GeneratedCase g = generateCase(replay, Loops::Bounded, like.bits);
     Case c = like;
     c.source = g.source;
     c.input = g.input;
@@ -83,10 +83,10 @@ Case replayedCase(const Case& like, const std::vector<std::uint32_t>& choices) {
     return c;
 }
 
-Case generatedCase(std::uint32_t seed, unsigned n) {
+Case generatedCase(std::uint32_t seed, unsigned n, int bits) {
     SeededChoices seeded(seed * 2654435761U + n);
     RecordedChoices recorded(seeded);
-    const GeneratedCase g = generateCase(recorded, Loops::Bounded);
+    const GeneratedCase g = generateCase(recorded, Loops::Bounded, bits);
     Case c;
     c.topic = "generated";
     c.name = "generated/" + std::to_string(n);
@@ -94,11 +94,12 @@ Case generatedCase(std::uint32_t seed, unsigned n) {
     c.input = g.input;
     c.origin = Origin::Generated;
     c.choices = std::move(recorded.made);
+    c.bits = bits;
     return c;
 }
 
-Case faultyCase(std::uint32_t seed, unsigned n) {
-    Case c = generatedCase(seed ^ 0x5bd1e995U, n);
+Case faultyCase(std::uint32_t seed, unsigned n, int bits) {
+    Case c = generatedCase(seed ^ 0x5bd1e995U, n, bits);
     c.topic = "faulty";
     c.name = "faulty/" + std::to_string(n);
     c.origin = Origin::Faulty;

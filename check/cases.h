@@ -15,6 +15,7 @@ struct Case {
     std::string input;
     Origin origin = Origin::Corpus;
     std::vector<std::uint32_t> choices;  // of a generated program, for the shrinker
+    int bits = 32;                       // the width a generated program's literals fit
 };
 
 // The topics, in the order of fixing: the scanner first, statements after expressions.
@@ -26,10 +27,11 @@ std::size_t topicRank(const std::string& topic);
 // Fills error and returns false when dir holds no topic.
 bool loadCorpus(const std::string& dir, std::vector<Case>& cases, std::string& error);
 
-// The n-th generated program of a seed, and its input.
-Case generatedCase(std::uint32_t seed, unsigned n);
+// The n-th generated program of a seed, and its input: one that relies on no decision of
+// pelunk's in reading its literals at that width.
+Case generatedCase(std::uint32_t seed, unsigned n, int bits = 32);
 // The n-th faulty program of a seed.
-Case faultyCase(std::uint32_t seed, unsigned n);
+Case faultyCase(std::uint32_t seed, unsigned n, int bits = 32);
 // The program of a choice sequence (the shrinker's candidates).
 Case replayedCase(const Case& like, const std::vector<std::uint32_t>& choices);
 

@@ -1,9 +1,10 @@
 // The classes of a difference, and the line that shows it.
 #include "check/compare.h"
 
+#include <cctype>
 #include <cstring>
-#include <nlohmann/json.hpp>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -17,7 +18,11 @@ std::string shown(const std::string& line, bool present) {
     std::string s = "'";
     for (const char c : line) {
         const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7f) {
+        if (c == '\r') {
+            s += "\u240d";
+        } else if (c == '\t') {
+            s += "\u2409";
+        } else if (u < 0x20 || u == 0x7f) {
             char hex[8];
             std::snprintf(hex, sizeof hex, "\\x%02x", u);
             s += hex;
@@ -28,32 +33,114 @@ std::string shown(const std::string& line, bool present) {
     return s + "'";
 }
 
+// How the line starting at at differs, in words where the difference cannot be seen: a line
+// end (⏎) or a carriage return (␍).
+std::string lineDifference(const std::string& want, const std::string& got, std::size_t at) {
+    const std::string a = lineAt(want, at);
+    const std::string b = lineAt(got, at);
+    const bool hasA = at < want.size();
+    const bool hasB = at < got.size();
+    const bool endA = want.find('\n', at) != std::string::npos;
+    const bool endB = got.find('\n', at) != std::string::npos;
+    if (hasA && hasB && a == b && endA != endB)
+        return "the same text " + shown(a, true) + ", but " +
+               (endA ? "pelunk ends it with a line end (\u23ce) and the other does not"
+                     : "the other ends it with a line end (\u23ce) and pelunk does not");
+    if (hasA && hasB && a + '\r' == b)
+        return "the same text " + shown(a, true) + ", but the other has a carriage return (\u240d) before its line end";
+    if (hasA && hasB && b + '\r' == a)
+        return "the same text " + shown(b, true) + ", but pelunk has a carriage return (\u240d) before its line end";
+    std::size_t column = 0;
+    while (column < a.size() && column < b.size() && a[column] == b[column]) ++column;
+    return "expected " + shown(a, hasA) + ", got " + shown(b, hasB) +
+           (hasA && hasB ? " (from column " + std::to_string(column + 1) + ")" : "");
+}
+
+// Where pelunk's diagnostic starts in the line (output may stand before it), or npos when
+// the line holds none: one of its messages, alone or with " (radek N)" after it, that ends
+// the line; or "identifikator NAME: ..." of a name's message.
+std::size_t diagnosticIn(const std::string& line) {
+    std::size_t best = std::string::npos;
+    for (const std::string& m : pelunkMessages()) {
+        for (std::size_t at = line.rfind(m); at != std::string::npos;
+             at = at == 0 ? std::string::npos : line.rfind(m, at - 1)) {
+            const std::string rest = line.substr(at + m.size());
+            bool ends = rest.empty();
+            if (!ends && rest.rfind(" (radek ", 0) == 0 && rest.back() == ')') {
+                const std::string n = rest.substr(8, rest.size() - 9);
+                ends = !n.empty() && n.find_first_not_of("-0123456789") == std::string::npos;
+            }
+            if (ends && (best == std::string::npos || at < best)) best = at;
+            if (ends) break;
+        }
+    }
+    for (const char* named : {": druha deklarace", ": neni deklarovan"}) {
+        const std::size_t tail =
+            line.size() >= std::strlen(named) ? line.size() - std::strlen(named) : std::string::npos;
+        if (tail == std::string::npos || line.compare(tail, std::string::npos, named) != 0) continue;
+        const std::size_t at = line.rfind("identifikator ", tail);
+        if (at != std::string::npos && line.find(' ', at + 14) >= tail && (best == std::string::npos || at < best))
+            best = at;
+    }
+    return best;
+}
+
 }  // namespace
 
-std::string decisionsOf(const RunResult& reference) {
-    static const std::pair<const char*, const char*> described[] = {
-        {"crlf", "CR LF line ends"},
-        {"long-identifier", "an identifier longer than 2047 characters"},
-        {"long-string", "a string longer than 254 characters"},
-        {"literal-wrap", "an integer literal beyond the width"},
-        {"integer-wrap", "an integer result beyond 32 bits"},
-        {"nan-infinity", "NaN or an infinity"},
-        {"nesting-limit", "the nesting limit"},
-        {"line-wrap", "line numbers past 32767"}};
-    std::string all;
-    for (std::size_t at = reference.err.find("\"decision\""); at != std::string::npos;
-         at = reference.err.find("\"decision\"", at + 1)) {
-        const std::size_t from = reference.err.rfind('\n', at) + 1;  // npos + 1 is 0
-        const std::size_t end = reference.err.find('\n', at);
-        const auto event = nlohmann::json::parse(reference.err.substr(from, end - from), nullptr, false);
-        if (event.is_discarded() || event.value("ev", "") != "decision") continue;
-        const std::string kind = event.value("kind", "");
-        std::string text = kind;
-        for (const auto& [name, description] : described)
-            if (kind == name) text = description;
-        all += (all.empty() ? "" : ", ") + text;
-    }
+const std::vector<std::string>& pelunkMessages() {
+    static const std::vector<std::string> all = {"Chyba pri otevirani souboru",
+                                                 "Chybny kod",
+                                                 "Nekompatibita typu",
+                                                 "Preteceni zasobniku",
+                                                 "Prilis dlouhy program",
+                                                 "Prilis hluboke vnoreni",
+                                                 "Prilis mnoho promenych",
+                                                 "Prilis mnoho stringu",
+                                                 "Zadej jako parametr nazev souboru. (implicitne test.pas)",
+                                                 "chyba v syntaxy",
+                                                 "deleni nulou",
+                                                 "extra znaky na konci",
+                                                 "ocekavam (",
+                                                 "ocekavam )",
+                                                 "ocekavam .",
+                                                 "ocekavam :",
+                                                 "ocekavam :=",
+                                                 "ocekavam ;",
+                                                 "ocekavam begin",
+                                                 "ocekavam do",
+                                                 "ocekavam end",
+                                                 "ocekavam identifikator",
+                                                 "ocekavam indetifikator",
+                                                 "ocekavam integer nebo real",
+                                                 "ocekavam operator",
+                                                 "ocekavam promennou typu integer",
+                                                 "ocekavam then",
+                                                 "ocekavam to nebo downto",
+                                                 "prazdny soubor",
+                                                 "druha deklarace",
+                                                 "neni deklarovan"};
     return all;
+}
+
+// The text with each run of digits as one 9.
+std::string numbersAsNine(const std::string& text) {
+    std::string s;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            if (i == 0 || text[i - 1] < '0' || text[i - 1] > '9') s += '9';
+        } else {
+            s += c;
+        }
+    }
+    return s;
+}
+
+std::string symptom(const Verdict& v) { return std::string(className(v.kind)) + ": " + numbersAsNine(v.detail); }
+
+std::string fault(const Verdict& v) {
+    if (v.words.empty()) return symptom(v);
+    return std::string(className(v.kind)) + ": " + numbersAsNine(v.words);
 }
 
 const char* className(Class kind) {
@@ -109,11 +196,39 @@ Verdict compare(const RunResult& reference, const RunResult& other, const Limits
             }
         const std::string want = lineAt(reference.out, at);
         const std::string got = lineAt(other.out, at);
-        // pelunk's diagnostic is its last line, and ends the run with status 1.
-        const bool diagnostic = reference.status == 1 && reference.out.find('\n', at) + 1 == reference.out.size();
+        // pelunk's diagnostic is recognised by its message (output may stand before it on its
+        // line), or is the empty line after a name's message; output before it is compared
+        // as output.
+        bool diagnostic = false;
+        if (reference.status == 1) {
+            const std::size_t from = diagnosticIn(want);
+            const bool afterName =
+                want.empty() && at >= 2 && reference.out[at - 1] == '\n' &&
+                lineAt(reference.out, reference.out.rfind('\n', at - 2) + 1).rfind("identifikator ", 0) == 0;
+            diagnostic = afterName || (from != std::string::npos && got.compare(0, from, want, 0, from) == 0);
+        }
         v.kind = diagnostic ? Class::WrongDiagnostic : Class::WrongOutput;
-        v.detail = "line " + std::to_string(line) + ": expected " + shown(want, at < reference.out.size()) + ", got " +
-                   shown(got, at < other.out.size());
+        // The words where the lines first differ: around that column, the characters of the
+        // same kind as the one there (a number's digits and point, a word's letters).
+        std::size_t column = 0;
+        while (column < want.size() && column < got.size() && want[column] == got[column]) ++column;
+        auto wordAt = [column](const std::string& text, bool present) {
+            if (!present) return std::string("(nothing)");
+            if (column >= text.size()) return std::string("(line end)");
+            auto kind = [](char c) {
+                const auto u = static_cast<unsigned char>(c);
+                return std::isdigit(u) || c == '.' ? 1 : std::isalpha(u) ? 2 : 0;
+            };
+            const int k = kind(text[column]);
+            if (k == 0) return text.substr(column, 1);
+            std::size_t from = column;
+            while (from > 0 && kind(text[from - 1]) == k) --from;
+            std::size_t to = column;
+            while (to < text.size() && kind(text[to]) == k) ++to;
+            return text.substr(from, to - from);
+        };
+        v.words = wordAt(want, at < reference.out.size()) + " / " + wordAt(got, at < other.out.size());
+        v.detail = "line " + std::to_string(line) + ": " + lineDifference(reference.out, other.out, at);
         return v;
     }
     if (other.status != reference.status) {

@@ -1,6 +1,7 @@
 // What a difference between pelunk's run and the other's is, as a student meets it.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "check/sandbox.h"
 
@@ -10,11 +11,18 @@ enum class Class { Agree, TimeOut, Flood, Crash, NothingPrinted, WrongDiagnostic
 struct Verdict {
     Class kind = Class::Agree;
     std::string detail;  // one line: the first differing line, the signal, the statuses
+    std::string words;   // the words of both lines where they first differ ("" but for output)
 };
 
 Verdict compare(const RunResult& reference, const RunResult& other, const Limits& limits);
 const char* className(Class kind);
 
-// The decisions of its own that pelunk's run relied on, read from the events it wrote to
-// standard error (--events=-): their descriptions, joined by ", "; "" for none.
-std::string decisionsOf(const RunResult& reference);
+// The class and the detail with every number in it as 9: a shrunk case shows the same
+// symptom as the case it came from, so that shrinking never drifts to another fault.
+std::string symptom(const Verdict& v);
+// Coarser: the class and the differing words alone, numbers as 9; failures of one fault
+// seen in many lines share it, and one of them is shrunk for all.
+std::string fault(const Verdict& v);
+// Every message pelunk can print as its diagnostic (the two of a name's after
+// "identifikator NAME: "), by which a diagnostic is recognised in its output.
+const std::vector<std::string>& pelunkMessages();

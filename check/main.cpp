@@ -24,6 +24,7 @@
 
 #include "check/cases.h"
 #include "check/compare.h"
+#include "check/readings.h"
 #include "check/report.h"
 #include "check/sandbox.h"
 #include "check/shrink.h"
@@ -32,9 +33,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr int StepLimitStatus = 3;  // pelunk's status when --max-steps stopped it
+
 constexpr double TimeoutFloor = 2.0;     // seconds: the least a run is given by default
 constexpr double TimeoutFactor = 20.0;   // times pelunk's own time on the case
+constexpr double ConfirmFactor = 4.0;    // the time of a run that timed out, once more
 constexpr double ReferenceSeconds = 60;  // pelunk itself never takes this long on a case
+// Instructions a run of pelunk may take (--max-steps): a case, or a shrinking candidate,
+// that takes more is not one to judge, whatever the load on the machine.
+constexpr const char* ReferenceSteps = "--max-steps=100000000";
+// Output events kept of a traced run of pelunk (--max-events), for the readings of run-time
+// decisions.
+constexpr const char* TracedEvents = "--max-events=2000000";
 
 struct Submission {
     std::string name;
@@ -59,6 +69,7 @@ struct Settings {
     bool strict = false;
     bool skipDecided = false;
     double shrinkSeconds = 5;
+    unsigned shrinkRuns = 1000;
     std::string report;
     std::string junit;
     std::string classFile;
@@ -88,7 +99,9 @@ void usage() {
         "                         system's files and its own seen; 'none'; 'auto' (default): bwrap\n"
         "                         where it works\n"
         "      --jobs=N           runs at once (default: the machine's cores)\n"
-        "      --shrink-time=S    seconds spent shrinking one difference (default 5; 0: none)\n"
+        "      --shrink-time=S    at most these seconds spent shrinking one difference (default 5;\n"
+        "                         0: none); only what is shown depends on it\n"
+        "      --shrink-runs=N    at most N candidates tried for one difference (default 1000)\n"
         "      --strict           count differences where pelunk decided as failures\n"
         "      --skip-decided     leave out generated programs where pelunk decided\n"
         "      --json             print the whole report as JSON instead of text\n"
@@ -128,7 +141,8 @@ double seconds(const std::string& option, const std::string& text) {
 }
 
 // A word of the command as it is run from the working directory of a case: a path to an
-// existing file, given relative to here, made absolute; a program name looked up in PATH.
+// existing file, given relative to here, made absolute; a program name looked up in PATH
+// (left as it is when it is not there: cannotStart says so).
 std::string absolute(const std::string& word, bool program) {
     std::error_code ec;
     if (program && word.find('/') == std::string::npos) {
@@ -139,11 +153,22 @@ std::string absolute(const std::string& word, bool program) {
             if (access(p.c_str(), X_OK) == 0 && fs::is_regular_file(p, ec))
                 return fs::absolute(p, ec).lexically_normal().string();
         }
-        fail("no program '" + word + "' in PATH");
+        return word;
     }
     if (!word.empty() && word[0] != '/' && word[0] != '-' && fs::exists(word, ec))
         return fs::absolute(word, ec).lexically_normal().string();
     return word;
+}
+
+// Why the command (its words resolved) cannot be started, or "" when it can.
+std::string cannotStart(const std::vector<std::string>& command) {
+    const std::string& program = command.front();
+    struct stat st {};
+    if (program.find('/') == std::string::npos) return "no program '" + program + "' in PATH";
+    if (stat(program.c_str(), &st) != 0) return program + ": no such file";
+    if (S_ISDIR(st.st_mode)) return program + " is a folder";
+    if (!S_ISREG(st.st_mode) || access(program.c_str(), X_OK) != 0) return program + " is not executable";
+    return "";
 }
 
 std::vector<std::string> resolved(std::vector<std::string> command) {
@@ -176,9 +201,9 @@ std::vector<Submission> readClass(const std::string& file) {
 
 Settings parse(int argc, char** argv) {
     Settings s;
-    static const char* const valued[] = {"only",    "count",      "seed",       "bits",    "pelunk", "corpus",
-                                         "timeout", "max-output", "memory",     "sandbox", "jobs",   "shrink-time",
-                                         "report",  "junit",      "save-cases", "case",    "class"};
+    static const char* const valued[] = {"only",        "count",      "seed",   "bits",       "pelunk", "corpus",
+                                         "timeout",     "max-output", "memory", "sandbox",    "jobs",   "shrink-time",
+                                         "shrink-runs", "report",     "junit",  "save-cases", "case",   "class"};
     int i = 1;
     for (; i < argc; ++i) {
         std::string arg = argv[i];
@@ -237,6 +262,7 @@ Settings parse(int argc, char** argv) {
             s.sandbox = value;
         } else if (name == "jobs") s.jobs = static_cast<unsigned>(number(name, value, 1024));
         else if (name == "shrink-time") s.shrinkSeconds = seconds(name, value);
+        else if (name == "shrink-runs") s.shrinkRuns = static_cast<unsigned>(number(name, value, 1000000));
         else if (name == "report") s.report = value;
         else if (name == "junit") s.junit = value;
         else if (name == "class") s.classFile = value;
@@ -272,12 +298,12 @@ void parallel(std::size_t n, unsigned jobs, Work work) {
 
 class Progress {
 public:
-    explicit Progress(std::size_t all) : total(all), shown(isatty(2) != 0) {}
+    explicit Progress(std::size_t all, const char* what = "runs") : total(all), unit(what), shown(isatty(2) != 0) {}
     void step() {
         const std::size_t now = ++done;
         if (!shown) return;
         const std::lock_guard<std::mutex> hold(lock);
-        std::fprintf(stderr, "\rpelunk-check: %zu/%zu runs", now, total);
+        std::fprintf(stderr, "\rpelunk-check: %zu/%zu %s", now, total, unit);
     }
     ~Progress() {
         if (shown) std::fprintf(stderr, "\r\033[K");
@@ -285,6 +311,7 @@ public:
 
 private:
     std::size_t total;
+    const char* unit;
     bool shown;
     std::atomic<std::size_t> done{0};
     std::mutex lock;
@@ -315,21 +342,52 @@ struct Checker {
         l.seconds = settings.timeout > 0 ? settings.timeout : std::max(TimeoutFloor, TimeoutFactor * ref.seconds);
         return l;
     }
-    RunResult runReference(const Case& c) const { return runCase(reference, c.source, c.input, referenceLimits); }
-    // pelunk's run of the case with its events on standard error, and the decisions that
-    // run relied on (only for the cases that need them, since the events cost time).
-    RunResult runWatched(const Case& c) const {
-        std::vector<std::string> watched = reference;
-        watched.insert(watched.begin() + 1, {"--events=-", "--max-events=0"});
-        Limits l = referenceLimits;
-        l.errorKept = std::size_t{1} << 26;
-        return runCase(watched, c.source, c.input, l);
+    std::vector<std::string> referenceWith(std::initializer_list<std::string> options) const {
+        std::vector<std::string> command = reference;
+        command.insert(command.begin() + 1, ReferenceSteps);
+        command.insert(command.begin() + 2, options);
+        return command;
     }
-    std::string decisionsFor(const Case& c) const { return decisionsOf(runWatched(c)); }
+    RunResult runReference(const Case& c, double seconds = ReferenceSeconds, const std::string& option = "") const {
+        Limits l = referenceLimits;
+        l.seconds = seconds;
+        std::vector<std::string> command = referenceWith({});
+        if (!option.empty()) command.insert(command.begin() + 1, option);
+        return runCase(command, c.source, c.input, l);
+    }
+    // pelunk's run of the case with its events on standard error, for the decisions it
+    // relied on; traced, with its output events too.
+    RunResult runWatched(const Case& c, bool traced = false, double seconds = ReferenceSeconds) const {
+        Limits l = referenceLimits;
+        l.seconds = seconds;
+        l.errorKept = std::size_t{1} << (traced ? 28 : 26);
+        return runCase(referenceWith({"--events=-", traced ? TracedEvents : "--max-events=0"}), c.source, c.input, l);
+    }
+
+    // The reading of a decision of pelunk's that explains the other's result, or "".
+    std::string explaining(const Case& c, const RunResult& watched, const RunResult& other,
+                           double seconds = ReferenceSeconds) const {
+        return explainingReading(
+            c, watched, other, settings.bits, [&](const Case& changed, bool traced, const std::string& option) {
+                return traced ? runWatched(changed, true, seconds) : runReference(changed, seconds, option);
+            });
+    }
+
+    // The verdict of a case's own run: a time-out with the time from pelunk's is run once
+    // more with four times that time before it counts, so that the load of the machine
+    // rarely makes one.
+    Verdict judgeCase(const Submission& s, const Case& c, const RunResult& ref, RunResult& other) const {
+        const Verdict v = judge(s, c, ref, other);
+        if (v.kind != Class::TimeOut || settings.timeout > 0) return v;
+        Limits longer = limitsFor(ref);
+        longer.seconds *= ConfirmFactor;
+        return judge(s, c, ref, other, &longer);
+    }
 
     // The verdict on a case, pelunk's run given.
-    Verdict judge(const Submission& s, const Case& c, const RunResult& ref, RunResult& other) const {
-        const Limits l = limitsFor(ref);
+    Verdict judge(const Submission& s, const Case& c, const RunResult& ref, RunResult& other,
+                  const Limits* given = nullptr) const {
+        const Limits l = given ? *given : limitsFor(ref);
         other = runCase(s.command, c.source, c.input, l);
         return compare(ref, other, l);
     }
@@ -358,7 +416,11 @@ bool saveCases(const std::vector<Case>& cases, const std::string& dir, std::stri
     return true;
 }
 
-bool usable(const RunResult& ref) { return !ref.failed && !ref.timedOut && !ref.flooded && ref.signal == 0; }
+// A run of pelunk that ended by itself, within its time and its steps.
+bool usable(const RunResult& ref) {
+    return !ref.failed && !ref.timedOut && !ref.flooded && ref.signal == 0 &&
+           !(ref.status == StepLimitStatus && ref.err.find("(--max-steps)") != std::string::npos);
+}
 
 }  // namespace
 
@@ -367,12 +429,19 @@ int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
     Settings settings = parse(argc, argv);
     for (Submission& s : settings.submissions) s.command = resolved(s.command);
+    // A command that cannot start is said before any case runs; in a class, its row says so.
+    std::vector<std::string> unstartable;
+    for (const Submission& s : settings.submissions) unstartable.push_back(cannotStart(s.command));
+    if (settings.classFile.empty() && !unstartable.empty() && !unstartable.front().empty())
+        usageError("cannot start the command: " + unstartable.front());
 
     std::string error;
     for (const auto& [path, marker] :
          {std::pair{settings.report, HtmlMarker}, std::pair{settings.junit, JunitMarker}}) {
         if (path.empty()) continue;
         std::error_code ec;
+        const fs::path folder = fs::absolute(path, ec).parent_path();
+        if (!fs::is_directory(folder, ec)) fail("no folder " + folder.string() + " for " + path);
         if (fs::exists(path, ec) && fs::file_size(path, ec) > 0) {
             std::ifstream in(path, std::ios::binary);
             std::string head(512, '\0');
@@ -417,8 +486,9 @@ int main(int argc, char** argv) {
     cases.erase(std::remove_if(cases.begin(), cases.end(), [&](const Case& c) { return !wanted(c.topic); }),
                 cases.end());
     for (unsigned n = 0; n < settings.count && wanted("generated"); ++n)
-        cases.push_back(generatedCase(settings.seed, n));
-    for (unsigned n = 0; n < settings.count && wanted("faulty"); ++n) cases.push_back(faultyCase(settings.seed, n));
+        cases.push_back(generatedCase(settings.seed, n, settings.bits));
+    for (unsigned n = 0; n < settings.count && wanted("faulty"); ++n)
+        cases.push_back(faultyCase(settings.seed, n, settings.bits));
 
     if (!settings.onlyCase.empty()) {
         cases.erase(
@@ -435,39 +505,59 @@ int main(int argc, char** argv) {
     std::vector<RunResult> refs(cases.size());
     std::vector<std::vector<RunResult>> others(people, std::vector<RunResult>(cases.size()));
     std::vector<std::vector<Verdict>> verdicts(people, std::vector<Verdict>(cases.size()));
-    std::vector<std::string> decided(cases.size());
+    // pelunk's run with its events, for the cases that need it: one that differs, or any
+    // generated one under --skip-decided.
+    std::vector<RunResult> watched(cases.size());
+    std::vector<char> isWatched(cases.size());
+    std::vector<std::vector<std::string>> decided(people, std::vector<std::string>(cases.size()));
     std::vector<char> skipped(cases.size());
+    auto relies = [&](std::size_t i) { return isWatched[i] && !decisionKinds(watched[i]).empty(); };
     {
         Progress progress(cases.size() * (people + 1));
         parallel(cases.size(), settings.jobs, [&](std::size_t i) {
-            refs[i] = checker.runReference(cases[i]);
-            if (settings.skipDecided && cases[i].origin != Origin::Corpus) decided[i] = checker.decisionsFor(cases[i]);
+            if (settings.skipDecided && cases[i].origin != Origin::Corpus) {
+                watched[i] = checker.runWatched(cases[i]);
+                isWatched[i] = 1;
+                refs[i] = watched[i];
+            } else {
+                refs[i] = checker.runReference(cases[i]);
+            }
             progress.step();
         });
         for (std::size_t i = 0; i < cases.size(); ++i) {
             if (refs[i].failed) fail("pelunk could not be run on " + cases[i].name + ": " + refs[i].err);
-            skipped[i] =
-                !usable(refs[i]) || (settings.skipDecided && cases[i].origin != Origin::Corpus && !decided[i].empty());
+            skipped[i] = !usable(refs[i]) || (settings.skipDecided && cases[i].origin != Origin::Corpus && relies(i));
         }
         parallel(cases.size() * people, settings.jobs, [&](std::size_t k) {
             const std::size_t p = k / cases.size();
             const std::size_t i = k % cases.size();
-            if (!skipped[i]) verdicts[p][i] = checker.judge(settings.submissions[p], cases[i], refs[i], others[p][i]);
+            if (!skipped[i] && unstartable[p].empty())
+                verdicts[p][i] = checker.judgeCase(settings.submissions[p], cases[i], refs[i], others[p][i]);
             progress.step();
         });
     }
-    // Where a case differs, the decisions its reference relied on.
+    // Where a case differs: the decisions its reference relied on, and whether one of them,
+    // read the other way, gives the other's result. Nothing here depends on time.
     std::vector<std::size_t> differing;
     for (std::size_t i = 0; i < cases.size(); ++i)
         for (std::size_t p = 0; p < people; ++p)
-            if (verdicts[p][i].kind != Class::Agree && !(settings.skipDecided && cases[i].origin != Origin::Corpus)) {
+            if (verdicts[p][i].kind != Class::Agree) {
                 differing.push_back(i);
                 break;
             }
-    parallel(differing.size(), settings.jobs,
-             [&](std::size_t k) { decided[differing[k]] = checker.decisionsFor(cases[differing[k]]); });
+    parallel(differing.size(), settings.jobs, [&](std::size_t k) {
+        const std::size_t i = differing[k];
+        if (!isWatched[i]) watched[i] = checker.runWatched(cases[i]);
+        isWatched[i] = 1;
+        if (!relies(i)) return;
+        for (std::size_t p = 0; p < people; ++p)
+            if (verdicts[p][i].kind != Class::Agree)
+                decided[p][i] = checker.explaining(cases[i], watched[i], others[p][i]);
+    });
 
-    // The first case of each topic and class is shrunk; the others of the pair are listed with it.
+    // Each distinct failure (its topic, its fault: the class and the differing words, and the
+    // reading that explains it) is shrunk from its first case, keeping that case's symptom;
+    // the other cases of the same are listed with it.
     std::vector<Report> reports(people);
     struct Job {
         std::size_t person;
@@ -479,28 +569,38 @@ int main(int argc, char** argv) {
         Report& r = reports[p];
         r.name = settings.submissions[p].name;
         r.command = joinedWords(settings.submissions[p].command);
+        r.notStarted = unstartable[p];
         r.reference = program;
         r.bits = settings.bits;
         r.seed = settings.seed;
         r.isolation = isolation;
         r.strict = settings.strict;
-        std::map<std::tuple<std::string, Class, std::string>, std::size_t> first;
+        r.settings = {{"count", settings.count},
+                      {"timeout", settings.timeout},
+                      {"max-output", static_cast<double>(settings.maxOutput)},
+                      {"memory", static_cast<double>(settings.memory)},
+                      {"jobs", settings.jobs},
+                      {"shrink-time", settings.shrinkSeconds},
+                      {"shrink-runs", settings.shrinkRuns}};
+        std::map<std::tuple<std::string, std::string, std::string>, std::size_t> first;
         for (const std::string& t : topics())
             if (wanted(t) && std::any_of(cases.begin(), cases.end(), [&](const Case& c) { return c.topic == t; }))
                 r.topics.push_back({t});
+        if (!r.notStarted.empty()) continue;
         for (std::size_t i = 0; i < cases.size(); ++i) {
             if (skipped[i]) continue;
             const Verdict& v = verdicts[p][i];
-            r.cases.push_back({cases[i].name, cases[i].topic, v, decided[i], others[p][i].seconds});
+            const std::string& why = decided[p][i];
+            r.cases.push_back({cases[i].name, cases[i].topic, v, why, others[p][i].seconds});
             TopicCount& count = *std::find_if(r.topics.begin(), r.topics.end(),
                                               [&](const TopicCount& t) { return t.topic == cases[i].topic; });
             if (v.kind == Class::Agree) {
                 ++count.passed;
                 continue;
             }
-            if (decided[i].empty() || settings.strict) ++count.failed;
+            if (why.empty() || settings.strict) ++count.failed;
             else ++count.decided;
-            const auto key = std::make_tuple(cases[i].topic, v.kind, decided[i]);
+            const auto key = std::make_tuple(cases[i].topic, fault(v), why);
             if (const auto found = first.find(key); found != first.end()) {
                 r.failures[found->second].alike.push_back(cases[i].name);
                 continue;
@@ -511,81 +611,67 @@ int main(int argc, char** argv) {
             f.from = cases[i].name;
             f.topics = {cases[i].topic};
             f.verdict = v;
-            f.decision = decided[i];
+            f.decision = why;
             f.reference = refs[i];
             f.other = others[p][i];
             shrinkJobs.push_back({p, i, r.failures.size()});
             r.failures.push_back(f);
         }
     }
-    parallel(shrinkJobs.size(), settings.jobs, [&](std::size_t k) {
-        const Job& job = shrinkJobs[k];
-        Failure& f = reports[job.person].failures[job.failure];
-        const Submission& s = settings.submissions[job.person];
-        f.linesBefore = static_cast<std::size_t>(std::count(f.shrunk.source.begin(), f.shrunk.source.end(), '\n'));
-        if (settings.shrinkSeconds > 0) {
-            const auto start = std::chrono::steady_clock::now();
-            Budget budget;
-            budget.deadline = std::chrono::steady_clock::now() +
-                              std::chrono::milliseconds(static_cast<long>(settings.shrinkSeconds * 1000));
-            std::string relied = f.decision;
-            // One run of pelunk for each candidate: its events go to standard error, which is
-            // never compared, and leave its output and status as they are.
-            const StillDiffers still = [&](const Case& c) {
-                const RunResult ref = checker.runWatched(c);
-                if (!usable(ref) || decisionsOf(ref) != relied) return false;
-                RunResult other;
-                return checker.judge(s, c, ref, other).kind == f.verdict.kind;
+    {
+        Progress shrinking(shrinkJobs.size(), "differences shrunk");
+        parallel(shrinkJobs.size(), settings.jobs, [&](std::size_t k) {
+            const Job& job = shrinkJobs[k];
+            Failure& f = reports[job.person].failures[job.failure];
+            const Submission& s = settings.submissions[job.person];
+            f.linesBefore = static_cast<std::size_t>(std::count(f.shrunk.source.begin(), f.shrunk.source.end(), '\n'));
+            // Every run of a candidate, pelunk's and the other's, gets the case's own time-out.
+            const Limits caseLimits = checker.limitsFor(refs[job.at]);
+            const std::string want = symptom(f.verdict);
+            // The candidate shows the same: the same symptom, explained by the same reading.
+            auto same = [&](const Case& c, RunResult& ref, RunResult& other, Verdict& v) {
+                ref = checker.runWatched(c, false, caseLimits.seconds);
+                if (!usable(ref)) return false;
+                v = checker.judge(s, c, ref, other, &caseLimits);
+                if (v.kind == Class::Agree || symptom(v) != want) return false;
+                const std::string why =
+                    decisionKinds(ref).empty() ? "" : checker.explaining(c, ref, other, caseLimits.seconds);
+                return why == f.decision;
             };
-            Case from = cases[job.at];
-            const std::string firstDecision = f.decision;
-            if (!firstDecision.empty()) {
-                // A difference where pelunk decided may show as well where it did not: that
-                // is looked for first, in half the time, and is then a failure like any other.
-                relied.clear();
-                Budget half{start + (budget.deadline - start) / 2};
-                const Case without = shrinkCase(from, still, half);
-                budget.tries = half.tries;
-                if (without.source != from.source || without.input != from.input) {
-                    from = without;
-                    f.decision.clear();
-                    f.promoted = true;
+            if (settings.shrinkSeconds > 0 && settings.shrinkRuns > 0) {
+                const auto start = std::chrono::steady_clock::now();
+                Budget budget;
+                budget.most = settings.shrinkRuns;
+                budget.deadline = start + std::chrono::milliseconds(static_cast<long>(settings.shrinkSeconds * 1000));
+                const StillDiffers still = [&](const Case& c) {
+                    RunResult ref;
+                    RunResult other;
+                    Verdict v;
+                    return same(c, ref, other, v);
+                };
+                f.shrunk = shrinkCase(cases[job.at], still, budget);
+                f.shrinkRuns = budget.tries;
+                f.shrinkSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                // The shrunk case run once more, for the report: its runs are those shown.
+                RunResult ref;
+                RunResult other;
+                Verdict v;
+                if (same(f.shrunk, ref, other, v)) {
+                    f.reference = ref;
+                    f.reference.err.clear();
+                    f.other = other;
+                    f.verdict = v;
                 } else {
-                    relied = firstDecision;
+                    f.shrunk = cases[job.at];  // it did not hold again: the case as it was
                 }
             }
-            f.shrunk = shrinkCase(from, still, budget);
-            f.shrinkRuns = budget.tries;
-            f.shrinkSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            // The shrunk case run once more, for the report: its runs are those shown.
-            const RunResult ref = checker.runReference(f.shrunk);
-            RunResult other;
-            const Verdict v = checker.judge(s, f.shrunk, ref, other);
-            if (v.kind == f.verdict.kind && checker.decisionsFor(f.shrunk) == f.decision) {
-                f.reference = ref;
-                f.other = other;
-                f.verdict = v;
-            } else {
-                f.shrunk = cases[job.at];  // it did not hold again: the case as it was
-                f.decision = firstDecision;
-                f.promoted = false;
-            }
-        }
-        Case plain = f.shrunk;
-        plain.input.clear();
-        f.listing = runCase({program, "--list=source"}, plain.source, "", checker.referenceLimits).out;
-    });
+            Case plain = f.shrunk;
+            plain.input.clear();
+            f.listing = runCase({program, "--list=source"}, plain.source, "", checker.referenceLimits).out;
+            shrinking.step();
+        });
+    }
     for (Report& r : reports) {
-        for (const Failure& f : r.failures) {
-            if (!f.promoted) continue;
-            for (TopicCount& t : r.topics)
-                if (t.topic == f.topics.front() && t.decided > 0) {
-                    --t.decided;
-                    ++t.failed;
-                }
-            for (CaseResult& c : r.cases)
-                if (c.name == f.from) c.decision.clear();
-        }
         // One failure per class and shrunk program, under the first topic it showed in.
         std::vector<Failure> distinct;
         for (Failure& f : r.failures) {

@@ -3,6 +3,9 @@
 // loops every loop runs a handful of times, so a case runs in well under a millisecond.
 #include "check/program_generator.h"
 
+#include <cfloat>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -41,7 +44,12 @@ enum Kind { Int, Any };
 
 class Gen {
 public:
-    Gen(Choices& source, Loops loopKind) : choices(source), loops(loopKind) {}
+    Gen(Choices& source, Loops loopKind, int withinBits)
+        : choices(source),
+          loops(loopKind),
+          most(withinBits == 16   ? 32767
+               : withinBits == 32 ? 2147483647
+                                  : 0) {}
 
     std::string program() {
         ints = chance(6) ? 96 + below(9) : 1 + below(6);  // now and then past the 100 cells
@@ -51,7 +59,8 @@ public:
         declarations();
         out += "begin\nn := 3";
         if (chance(80)) {
-            for (int k = 0; k < ints && k < 6; ++k) out += "; a" + std::to_string(k) + " := " + firstInts[k];
+            for (int k = 0; k < ints && k < 6; ++k)
+                out += "; a" + std::to_string(k) + " := " + (fits(firstInts[k]) ? firstInts[k] : "1");
             for (int k = 0; k < reals && k < 3; ++k) out += "; x" + std::to_string(k) + " := " + firstReals[k];
         }
         budget -= 10;
@@ -83,6 +92,9 @@ private:
 
     Choices& choices;
     const Loops loops;
+    // With a width: the largest literal written, so that no literal is beyond it and every
+    // real is finite in single precision (pelunk decides nothing); 0: any.
+    const long long most;
     std::string out;
     int ints = 1;
     int reals = 0;
@@ -98,6 +110,28 @@ private:
     const char* from(const T (&list)[N]) {
         // cppcheck-suppress CastIntegerToAddressAtReturn  ; list holds pointers
         return list[below(static_cast<int>(N))];
+    }
+
+    // Whether a literal (its sign aside) is within the width and finite in single precision.
+    bool fits(const std::string& literal) const {
+        if (most == 0) return true;
+        const std::size_t from = literal.find_first_not_of("-(");
+        const std::size_t end = literal.find_first_not_of("0123456789", from);
+        if (from == std::string::npos || end == from) return true;  // a name
+        if (literal.find("e999") != std::string::npos) return false;
+        if (std::strtoll(literal.substr(from, end - from).c_str(), nullptr, 10) > most) return false;
+        const double value = std::strtod(literal.c_str() + from, nullptr);
+        return value <= FLT_MAX;
+    }
+    // One of the list that fits the width; otherwise instead.
+    template <typename T, std::size_t N>
+    std::string fitting(const T (&list)[N], long long instead = 1) {
+        if (most == 0) return from(list);
+        std::vector<const char*> fit;
+        for (const char* l : list)
+            if (fits(l)) fit.push_back(l);
+        if (fit.empty()) return std::to_string(instead);
+        return fit[static_cast<std::size_t>(below(static_cast<int>(fit.size())))];
     }
 
     // n (3, a loop limit) and the loop variables first, then a0.., then x0..
@@ -122,13 +156,13 @@ private:
     }
 
     std::string intLiteral() {
-        if (chance(25)) return std::to_string(below(chance(50) ? 65536 : 16));
-        return from(intLiterals);
+        if (chance(25)) return std::to_string(below(chance(50) ? (most == 32767 ? 32768 : 65536) : 16));
+        return fitting(intLiterals);
     }
 
     std::string realLiteral() {
         if (chance(25)) return std::to_string(below(256)) + "." + std::to_string(below(64));
-        return from(realLiterals);
+        return fitting(realLiterals);
     }
 
     std::string number() {
@@ -161,7 +195,7 @@ private:
         budget -= 1;
         if (chance(5)) return factor(Any, depth);  // may be zero
         if (reals > 0 && chance(10)) return realVar();
-        return from(divisors);
+        return fitting(divisors);
     }
 
     std::string term(Kind kind, int depth) {
@@ -303,7 +337,7 @@ private:
             const bool up = !chance(30);
             const int steps = below(5);
             if (chance(10)) {
-                const std::string edge = up ? from(lowEdges) : from(highEdges);
+                const std::string edge = up ? fitting(lowEdges, -most) : fitting(highEdges, most);
                 exit = std::to_string(std::stoi(edge) + (up ? steps : -steps));
                 out += "for " + var + " := " + edge + (up ? " to " : " downto ") + exit;
             } else {
@@ -370,8 +404,8 @@ private:
 
 }  // namespace
 
-GeneratedCase generateCase(Choices& choices, Loops loops) {
-    Gen gen(choices, loops);
+GeneratedCase generateCase(Choices& choices, Loops loops, int withinBits) {
+    Gen gen(choices, loops, withinBits);
     GeneratedCase c;
     c.source = gen.program();
     c.input = gen.input();

@@ -92,4 +92,6 @@ struct GeneratedCase {
     std::string input;
 };
 
-GeneratedCase generateCase(Choices& choices, Loops loops);
+// With withinBits 16 or 32, every literal is within that width and every real literal finite
+// in single precision, so that the program relies on no decision of pelunk's in reading them.
+GeneratedCase generateCase(Choices& choices, Loops loops, int withinBits = 0);

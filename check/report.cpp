@@ -73,20 +73,116 @@ std::string statusText(const RunResult& r) {
     return "status " + std::to_string(r.status);
 }
 
-void indented(std::FILE* out, const std::string& text) {
-    if (text.empty()) {
-        std::fputs("     (nothing)\n", out);
-        return;
+// A line as it is shown: a carriage return as ␍, a tab as ␉, other control characters as
+// \xNN; the rest as it is.
+std::string visible(const std::string& line) {
+    std::string s;
+    for (const char c : line) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '\r') s += "\u240d";
+        else if (c == '\t') s += "\u2409";
+        else if (u < 0x20 || u == 0x7f) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", u);
+            s += hex;
+        } else s += c;
     }
-    std::size_t at = 0;
-    while (at < text.size()) {
+    return s;
+}
+
+// The columns text takes on a terminal (a character of UTF-8, or a byte of Latin-1, is one).
+std::size_t columns(const std::string& text) {
+    std::size_t n = 0;
+    for (const char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    return n;
+}
+
+// Where two texts first differ: the line (0-based), the column in it, and whether the two
+// lines there are the same text and differ only in their line ends.
+struct Spot {
+    long line = -1;  // -1: the texts are the same
+    std::size_t column = 0;
+    bool lineEnd = false;
+};
+
+Spot firstDifference(const std::string& a, const std::string& b) {
+    Spot spot;
+    if (a == b) return spot;
+    std::size_t k = 0;
+    while (k < a.size() && k < b.size() && a[k] == b[k]) ++k;
+    const std::size_t start = k == 0 ? 0 : a.rfind('\n', k - 1) + 1;  // npos + 1 is 0
+    spot.line = static_cast<long>(std::count(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(k), '\n'));
+    spot.column = k - start;
+    auto lineOf = [&](const std::string& t) { return t.substr(start, t.find('\n', start) - start); };
+    spot.lineEnd = start < a.size() && start < b.size() && lineOf(a) == lineOf(b);
+    return spot;
+}
+
+// The lines of a text shown: around a line marked (a few before and after), or its first
+// ones; the rest counted.
+struct Excerpt {
+    struct Row {
+        std::string text;  // as it stands, not yet made visible
+        bool ended = true;
+        bool marked = false;
+    };
+    std::vector<Row> rows;
+    std::size_t before = 0;  // lines left out before the rows
+    std::size_t after = 0;   // and after
+    bool endMarked = false;  // the mark is past the last line: where the text ends
+};
+
+constexpr std::size_t Around = 3;      // lines shown before and after a difference
+constexpr std::size_t MostShown = 60;  // lines of a program, an input or a listing shown
+
+Excerpt excerpt(const std::string& text, long mark) {
+    std::vector<Excerpt::Row> all;
+    for (std::size_t at = 0; at < text.size();) {
         std::size_t end = text.find('\n', at);
-        const bool ends = end != std::string::npos;
-        if (!ends) end = text.size();
-        std::fprintf(out, "     | %.*s%s\n", static_cast<int>(end - at), text.data() + at,
-                     ends ? "" : "  (no line end)");
+        const bool ended = end != std::string::npos;
+        if (!ended) end = text.size();
+        all.push_back({text.substr(at, end - at), ended, false});
         at = end + 1;
     }
+    std::size_t from = 0;
+    std::size_t to = std::min(all.size(), MostShown);
+    Excerpt e;
+    if (mark >= 0) {
+        const auto m = static_cast<std::size_t>(mark);
+        from = m > Around ? m - Around : 0;
+        to = std::min(all.size(), m + Around + 1);
+        if (m < all.size()) all[m].marked = true;
+        else e.endMarked = true;
+    }
+    e.before = from;
+    e.after = all.size() - std::min(all.size(), to);
+    e.rows.assign(all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())),
+                  all.begin() + static_cast<std::ptrdiff_t>(std::min(to, all.size())));
+    return e;
+}
+
+std::string moreLines(std::size_t n) { return "\u2026 " + std::to_string(n) + (n == 1 ? " more line" : " more lines"); }
+
+// A text in the terminal's report, around the spot of its difference (line -1: from the start).
+void indented(std::FILE* out, const std::string& text, const Spot& spot = {}) {
+    if (text.empty()) {
+        std::fputs("     (nothing)\n", out);
+        if (spot.line == 0) std::fputs("     ^ the output ends here\n", out);
+        return;
+    }
+    const Excerpt e = excerpt(text, spot.line);
+    if (e.before > 0) std::fprintf(out, "     %s\n", moreLines(e.before).c_str());
+    for (const Excerpt::Row& row : e.rows) {
+        const std::string end = row.ended ? (spot.lineEnd && row.marked ? "\u23ce" : "") : "  (no line end)";
+        std::fprintf(out, "     | %s%s\n", visible(row.text).c_str(), end.c_str());
+        if (row.marked) {
+            const std::size_t column =
+                spot.lineEnd ? columns(visible(row.text)) : columns(visible(row.text.substr(0, spot.column)));
+            std::fprintf(out, "       %s^\n", std::string(column, ' ').c_str());
+        }
+    }
+    if (e.endMarked) std::fputs("     ^ the output ends here\n", out);
+    if (e.after > 0) std::fprintf(out, "     %s\n", moreLines(e.after).c_str());
 }
 
 std::string summary(const Failure& f) {
@@ -106,46 +202,54 @@ std::size_t lineCount(const std::string& text) {
     return n + (!text.empty() && text.back() != '\n' ? 1 : 0);
 }
 
-bool counts(const Report& r, const Failure& f) { return f.decision.empty() || r.strict; }
-
-// The line of text at which a and b first differ (0-based), or -1 when they do not.
-long firstDifferentLine(const std::string& a, const std::string& b) {
-    long line = 0;
-    for (std::size_t i = 0;; ++i) {
-        if (i == a.size() && i == b.size()) return -1;
-        if (i == a.size() || i == b.size() || a[i] != b[i]) return line;
-        if (a[i] == '\n') ++line;
-    }
+// A cell of the class table: passed/failed/where pelunk decided.
+std::string cell(const TopicCount& t) {
+    return std::to_string(t.passed) + "/" + std::to_string(t.failed) + "/" + std::to_string(t.decided);
 }
 
-std::string markedPre(const std::string& text, long mark) {
+bool counts(const Report& r, const Failure& f) { return f.decision.empty() || r.strict; }
+
+// A text in the page, around the spot of its difference, the first differing character
+// marked.
+std::string markedPre(const std::string& text, const Spot& spot = {}) {
     std::string html = "<pre>";
-    long line = 0;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        const std::string l = escapeMarkup(text.substr(at, end - at));
-        html += line == mark ? "<mark>" + l + "</mark>" : l;
+    const Excerpt e = excerpt(text, spot.line);
+    if (e.before > 0) html += "<i>" + moreLines(e.before) + "</i>\n";
+    for (const Excerpt::Row& row : e.rows) {
+        if (!row.marked) {
+            html += escapeMarkup(visible(row.text)) + (row.ended ? "\n" : "<i> (no line end)</i>\n");
+            continue;
+        }
+        const std::size_t at = spot.lineEnd ? row.text.size() : std::min(spot.column, row.text.size());
+        const std::string end = row.ended ? "\u23ce" : " (no line end)";
+        html += escapeMarkup(visible(row.text.substr(0, at)));
+        if (at < row.text.size())
+            html += "<mark>" + escapeMarkup(visible(row.text.substr(at, 1))) + "</mark>" +
+                    escapeMarkup(visible(row.text.substr(at + 1))) + (row.ended ? "" : "<i> (no line end)</i>");
+        else html += "<mark>" + escapeMarkup(end) + "</mark>";
         html += "\n";
-        at = end + 1;
-        ++line;
     }
-    if (line == mark) html += "<mark>(end)</mark>";
+    if (e.endMarked || (text.empty() && spot.line == 0)) html += "<mark>(the output ends here)</mark>\n";
+    if (e.after > 0) html += "<i>" + moreLines(e.after) + "</i>\n";
     return html + "</pre>";
 }
 
 }  // namespace
 
 bool Report::failed() const {
-    for (const Failure& f : failures)
-        if (counts(*this, f)) return true;
+    if (!notStarted.empty()) return true;
+    for (const TopicCount& t : topics)
+        if (t.failed > 0) return true;
     return false;
 }
 
 void writeText(const Report& r, std::FILE* out) {
     std::fprintf(out, "pelunk-check: %s against %s (%d-bit), seed %u, isolation: %s\n", r.command.c_str(),
                  r.reference.c_str(), r.bits, r.seed, r.isolation.c_str());
+    if (!r.notStarted.empty()) {
+        std::fprintf(out, "could not be started: %s\n", r.notStarted.c_str());
+        return;
+    }
     for (const TopicCount& t : r.topics) {
         std::fprintf(out, "  %-13s %4u passed, %4u failed", t.topic.c_str(), t.passed, t.failed);
         if (t.decided > 0) std::fprintf(out, ", %u where pelunk decided", t.decided);
@@ -170,10 +274,11 @@ void writeText(const Report& r, std::FILE* out) {
         indented(out, f.shrunk.source);
         std::fputs("   input:\n", out);
         indented(out, f.shrunk.input);
+        const Spot spot = firstDifference(f.reference.out, f.other.out);
         std::fprintf(out, "   pelunk (%s):\n", statusText(f.reference).c_str());
-        indented(out, f.reference.out);
+        indented(out, f.reference.out, spot);
         std::fprintf(out, "   %s (%s):\n", r.name.c_str(), statusText(f.other).c_str());
-        indented(out, f.other.out);
+        indented(out, f.other.out, spot);
         std::fputs("   pelunk --list=source:\n", out);
         indented(out, f.listing);
     }
@@ -200,6 +305,9 @@ nlohmann::ordered_json reportJson(const Report& r) {
     j["seed"] = r.seed;
     j["isolation"] = r.isolation;
     j["strict"] = r.strict;
+    j["settings"] = nlohmann::ordered_json::object();
+    for (const auto& [name, value] : r.settings) j["settings"][name] = value;
+    j["not_started"] = r.notStarted.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(utf8(r.notStarted));
     j["agree"] = !r.failed();
     j["topics"] = nlohmann::ordered_json::array();
     for (const TopicCount& t : r.topics)
@@ -245,22 +353,32 @@ std::string toHtml(const std::vector<Report>& reports) {
                     "mark{background:#fc6}table{border-collapse:collapse}td,th{border:1px solid #ccc;padding:.2em .6em;"
                     "vertical-align:top}.side td{width:50%}.bad{color:#a00}</style></head><body>\n";
     if (reports.size() > 1) {
-        h += "<h1>The class</h1>\n<table><tr><th>name</th>";
+        h += "<h1>The class</h1>\n<p>Each cell: cases passed/failed/differing where pelunk decided.</p>\n"
+             "<table><tr><th>name</th>";
         for (const TopicCount& t : reports.front().topics) h += "<th>" + t.topic + "</th>";
         h += "</tr>\n";
-        for (const Report& r : reports) {
-            h += "<tr><td>" + escapeMarkup(r.name) + "</td>";
+        for (std::size_t k = 0; k < reports.size(); ++k) {
+            const Report& r = reports[k];
+            h += "<tr><td><a href=\"#s" + std::to_string(k) + "\">" + escapeMarkup(r.name) + "</a></td>";
+            if (!r.notStarted.empty())
+                h += "<td class=\"bad\" colspan=\"" + std::to_string(r.topics.size()) +
+                     "\">could not be started: " + escapeMarkup(r.notStarted) + "</td>";
             for (const TopicCount& t : r.topics)
-                h += std::string("<td") + (t.failed ? " class=\"bad\"" : "") + ">" + std::to_string(t.passed) + "/" +
-                     std::to_string(t.passed + t.failed + t.decided) + "</td>";
+                if (r.notStarted.empty())
+                    h += std::string("<td") + (t.failed ? " class=\"bad\"" : "") + ">" + cell(t) + "</td>";
             h += "</tr>\n";
         }
         h += "</table>\n";
     }
-    for (const Report& r : reports) {
-        h += "<h1>" + escapeMarkup(r.name) + "</h1>\n<p>" + escapeMarkup(r.command) + " against " +
-             escapeMarkup(r.reference) + " (" + std::to_string(r.bits) + "-bit), seed " + std::to_string(r.seed) +
-             ", isolation: " + r.isolation +
+    for (std::size_t k = 0; k < reports.size(); ++k) {
+        const Report& r = reports[k];
+        h += "<h1 id=\"s" + std::to_string(k) + "\">" + escapeMarkup(r.name) + "</h1>\n";
+        if (!r.notStarted.empty()) {
+            h += "<p class=\"bad\">could not be started: " + escapeMarkup(r.notStarted) + "</p>\n";
+            continue;
+        }
+        h += "<p>" + escapeMarkup(r.command) + " against " + escapeMarkup(r.reference) + " (" + std::to_string(r.bits) +
+             "-bit), seed " + std::to_string(r.seed) + ", isolation: " + r.isolation +
              "</p>\n<table><tr><th>topic</th><th>passed</th><th>failed</th><th>where pelunk decided</th></tr>\n";
         for (const TopicCount& t : r.topics)
             h += "<tr><td>" + t.topic + "</td><td>" + std::to_string(t.passed) + "</td><td" +
@@ -270,13 +388,13 @@ std::string toHtml(const std::vector<Report>& reports) {
         if (r.failures.empty()) h += "<p>No difference.</p>\n";
         unsigned n = 0;
         for (const Failure& f : r.failures) {
-            const long mark = firstDifferentLine(f.reference.out, f.other.out);
+            const Spot spot = firstDifference(f.reference.out, f.other.out);
             h += "<h2>" + std::to_string(++n) + ". " + escapeMarkup(summary(f)) + "</h2>\n<p>" +
-                 escapeMarkup(f.verdict.detail) + "</p>\n<h3>Program</h3>" + markedPre(f.shrunk.source, -1) +
-                 "<h3>Input</h3>" + markedPre(f.shrunk.input, -1) + "<table class=\"side\"><tr><th>pelunk (" +
+                 escapeMarkup(f.verdict.detail) + "</p>\n<h3>Program</h3>" + markedPre(f.shrunk.source) +
+                 "<h3>Input</h3>" + markedPre(f.shrunk.input) + "<table class=\"side\"><tr><th>pelunk (" +
                  statusText(f.reference) + ")</th><th>" + escapeMarkup(r.name) + " (" + statusText(f.other) +
-                 ")</th></tr><tr><td>" + markedPre(f.reference.out, mark) + "</td><td>" + markedPre(f.other.out, mark) +
-                 "</td></tr></table>\n<h3>pelunk --list=source</h3>" + markedPre(f.listing, -1) + "\n";
+                 ")</th></tr><tr><td>" + markedPre(f.reference.out, spot) + "</td><td>" + markedPre(f.other.out, spot) +
+                 "</td></tr></table>\n<h3>pelunk --list=source</h3>" + markedPre(f.listing) + "\n";
         }
     }
     return h + "</body></html>\n";
@@ -285,6 +403,13 @@ std::string toHtml(const std::vector<Report>& reports) {
 std::string toJunit(const std::vector<Report>& reports) {
     std::string x = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") + JunitMarker + "\n<testsuites>\n";
     for (const Report& r : reports) {
+        if (!r.notStarted.empty()) {
+            const std::string name = escapeMarkup(r.name);
+            x += "<testsuite name=\"" + name + "\" tests=\"1\" failures=\"1\">\n  <testcase classname=\"" + name +
+                 "\" name=\"start\"><failure type=\"could not be started\" message=\"" + escapeMarkup(r.notStarted) +
+                 "\"/></testcase>\n</testsuite>\n";
+            continue;
+        }
         for (const TopicCount& t : r.topics) {
             x += "<testsuite name=\"" + escapeMarkup(r.name + "." + t.topic) + "\" tests=\"" +
                  std::to_string(t.passed + t.failed + t.decided) + "\" failures=\"" + std::to_string(t.failed) +
@@ -313,15 +438,15 @@ void writeClassTable(const std::vector<Report>& reports, std::FILE* out) {
     if (reports.empty()) return;
     std::size_t width = 4;
     for (const Report& r : reports) width = std::max(width, r.name.size());
+    std::fputs("Each cell: cases passed/failed/differing where pelunk decided.\n", out);
     std::fprintf(out, "%-*s", static_cast<int>(width), "name");
     for (const TopicCount& t : reports.front().topics) std::fprintf(out, " %12s", t.topic.c_str());
     std::fputc('\n', out);
     for (const Report& r : reports) {
         std::fprintf(out, "%-*s", static_cast<int>(width), r.name.c_str());
-        for (const TopicCount& t : r.topics) {
-            const std::string cell = std::to_string(t.passed) + "/" + std::to_string(t.passed + t.failed + t.decided);
-            std::fprintf(out, " %12s", cell.c_str());
-        }
+        if (!r.notStarted.empty()) std::fprintf(out, " could not be started: %s", r.notStarted.c_str());
+        else
+            for (const TopicCount& t : r.topics) std::fprintf(out, " %12s", cell(t).c_str());
         std::fputc('\n', out);
     }
 }
@@ -332,13 +457,15 @@ std::string classCsv(const std::vector<Report>& reports) {
         for (const char c : utf8(s)) q += c == '"' ? std::string("\"\"") : std::string(1, c);
         return q + "\"";
     };
-    std::string csv = std::string(CsvMarker) + "\nname";
+    std::string csv = std::string(CsvMarker) + "\nname,started";
     if (!reports.empty())
-        for (const TopicCount& t : reports.front().topics) csv += "," + t.topic + " passed," + t.topic + " failed";
+        for (const TopicCount& t : reports.front().topics)
+            csv += "," + t.topic + " passed," + t.topic + " failed," + t.topic + " decided";
     csv += "\n";
     for (const Report& r : reports) {
-        csv += field(r.name);
-        for (const TopicCount& t : r.topics) csv += "," + std::to_string(t.passed) + "," + std::to_string(t.failed);
+        csv += field(r.name) + "," + field(r.notStarted.empty() ? "yes" : "could not be started: " + r.notStarted);
+        for (const TopicCount& t : r.topics)
+            csv += "," + std::to_string(t.passed) + "," + std::to_string(t.failed) + "," + std::to_string(t.decided);
         csv += "\n";
     }
     return csv;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "check/cases.h"
@@ -19,9 +20,8 @@ struct Failure {
     Verdict verdict;
     RunResult reference;
     RunResult other;
-    std::string listing;    // pelunk --list=source of the shrunk program
-    std::string decision;   // what pelunk decided that the reference relied on, or ""
-    bool promoted = false;  // its case relied on a decision, but the difference showed without one
+    std::string listing;   // pelunk --list=source of the shrunk program
+    std::string decision;  // the decision of pelunk's, and its other reading, that explain it, or ""
     std::size_t linesBefore = 0;
     unsigned shrinkRuns = 0;  // candidates tried
     double shrinkSeconds = 0;
@@ -45,11 +45,13 @@ struct CaseResult {
 struct Report {
     std::string name;  // the submission's name (its command, or its name in a class file)
     std::string command;
+    std::string notStarted;  // why its command could not be started, or "" (it was run)
     std::string reference;
     int bits = 32;
     std::uint32_t seed = 0;
     std::string isolation;
     bool strict = false;
+    std::vector<std::pair<std::string, double>> settings;  // the numeric options in effect, by name
     std::vector<TopicCount> topics;
     std::vector<Failure> failures;  // in the order of fixing
     std::vector<CaseResult> cases;

@@ -109,6 +109,20 @@ public:
                 best.source = joined(parts);
                 progress = true;
             }
+            if (numbers(best.source, [&](const std::string& text) {
+                    Case c = best;
+                    c.source = text;
+                    return c;
+                })) {
+                progress = true;
+            }
+            if (numbers(best.input, [&](const std::string& text) {
+                    Case c = best;
+                    c.input = text;
+                    return c;
+                })) {
+                progress = true;
+            }
             auto withInput = [&](const std::vector<std::string>& words) {
                 Case c = best;
                 c.input = joined(words);
@@ -120,6 +134,36 @@ public:
                 progress = true;
             }
         }
+    }
+
+    // Each whole number of the text made smaller: 0, 1, halved, by a quarter, while the difference
+    // stays; returns whether one was.
+    template <typename Make>
+    bool numbers(std::string& text, Make make) {
+        bool any = false;
+        std::vector<std::string> tokens = splitTokens(text);
+        for (std::string& token : tokens) {
+            if (budget.spent()) break;
+            if (token.empty() || token.find_first_not_of("0123456789") != std::string::npos) continue;
+            for (bool smaller = true; smaller && !budget.spent();) {
+                smaller = false;
+                const unsigned long long value = token.size() > 18 ? ~0ULL : std::stoull(token);
+                for (const unsigned long long lower :
+                     {0ULL, 1ULL, value / 2, value - value / 4, value <= 16 ? value - 1 : value}) {
+                    if (lower >= value || std::to_string(lower) == token) continue;
+                    const std::string was = token;
+                    token = std::to_string(lower);
+                    if (keeps(make(joined(tokens)))) {
+                        smaller = lower > 1;
+                        any = true;
+                        break;
+                    }
+                    token = was;
+                }
+            }
+        }
+        if (any) text = joined(tokens);
+        return any;
     }
 
 private:

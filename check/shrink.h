@@ -8,10 +8,13 @@
 
 #include "check/cases.h"
 
+// Counted in candidates, so that the same case shrinks the same way on any machine; the
+// deadline is an outer cap on the time, for what is shown only.
 struct Budget {
-    std::chrono::steady_clock::time_point deadline;
-    unsigned tries = 0;  // candidates run
-    bool spent() const { return std::chrono::steady_clock::now() > deadline; }
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+    unsigned most = 1000;  // candidates that may be run
+    unsigned tries = 0;    // candidates run
+    bool spent() const { return tries >= most || std::chrono::steady_clock::now() > deadline; }
 };
 
 // still(candidate): the candidate still differs in the class of the case.

@@ -24,6 +24,7 @@
 #include "report/report.h"
 #include "translator/translator.h"
 #include "vm/fast/fast_output.h"
+#include "vm/machine.h"
 #include "vm/vm.h"
 
 namespace {
@@ -176,7 +177,10 @@ int pelunkMain(int argc, char* argv[], bool lister) {
         // gives it; to a pipe or a file the fast path keeps its big buffer.
         FlushEachLine = ::isatty(STDOUT_FILENO) != 0;
         if (o.maxSteps >= 0) limitSteps(o.maxSteps);
-        RunEngine = o.engine;
+        RunEngine = o.beyondWidth != 0 ? Engine::Plain : o.engine;
+        IntegerBeyond = o.beyondWidth == 1   ? BeyondWidth::Saturated
+                        : o.beyondWidth == 2 ? BeyondWidth::Lowest
+                                             : BeyondWidth::LowBits;
         if (recorder != nullptr) recorder->start();
         Run();
     }

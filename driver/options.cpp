@@ -118,6 +118,19 @@ constexpr Row rows[] = {
      .help = "stop the run after N instructions (exit status 3)",
      .listHelp = "accepted and checked; nothing runs",
      .takes = Takes::Value, .letter = 0},
+    {.name = "beyond-width",
+     .apply = [](const char* arg, Options& o) {
+         if (is(arg, "low-bits")) o.beyondWidth = 0;
+         else if (is(arg, "saturate")) o.beyondWidth = 1;
+         else if (is(arg, "lowest")) o.beyondWidth = 2;
+         else return false;
+         return true;
+     },
+     .argument = "=HOW",
+     .help = "with 32 bits, an integer result beyond the width: 'low-bits'\n"
+             "(the default), 'saturate' or 'lowest'; runs the interp engine",
+     .listHelp = "accepted and checked; nothing runs",
+     .takes = Takes::Value, .letter = 0},
     {.name = "engine",
      .apply = [](const char* arg, Options& o) {
          if (is(arg, "interp")) o.engine = Engine::Plain;
@@ -226,7 +239,9 @@ void printUsage(const char* program, bool lister) {
     constexpr std::size_t Column = 25;  // where the texts start
     auto entry = [&](const std::string& names, const char* help) {
         text += names;
-        text.append(names.size() < Column ? Column - names.size() : 1, ' ');
+        // A name too long for two blanks before the column has its text on the next line.
+        if (names.size() + 2 > Column) text += '\n';
+        text.append(names.size() + 2 > Column ? Column : Column - names.size(), ' ');
         for (const char* c = help; *c != '\0'; ++c) {
             text += *c;
             if (*c == '\n') text.append(Column, ' ');

@@ -19,6 +19,7 @@ struct Options {
     std::string eventsFile = "";  // "-": standard error
     long long maxEvents = 1000000;
     long long maxSteps = -1;  // no limit
+    int beyondWidth = 0;      // --beyond-width: 0 the low bits, 1 saturated, 2 the lowest integer
     Listing list = Listing::None;
     Engine engine = Engine::Automatic;
     int source = 0;                         // the index in argv of the source's name; argc when there is none

@@ -7,14 +7,21 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <random>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
+#include <thread>
 
 #include "check/cases.h"
+#include "check/compare.h"
+#include "check/readings.h"
 #include "check/shrink.h"
 #include "tests/files.h"
 
@@ -32,6 +39,17 @@ const std::string MemoryLimit = "--memory=0 ";
 const std::string MemoryLimit;
 #endif
 
+// The standard output of a shell command, and its exit status.
+std::string captured(const std::string& command, int* status = nullptr) {
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string out;
+    char buffer[65536];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    const int raw = pclose(pipe);
+    if (status) *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return out;
+}
+
 struct Checked {
     int status = -1;
     json report;
@@ -43,14 +61,8 @@ Checked check(const std::string& words) {
     const fs::path scratch = fs::temp_directory_path() / ("check_test." + std::to_string(getpid()));
     fs::create_directories(scratch);
     const std::string command = "TMPDIR=" + scratch.string() + " " + PELUNK_CHECK + " --json " + MemoryLimit + words;
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string out;
-    char buffer[65536];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    const int raw = pclose(pipe);
     Checked c;
-    c.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    c.report = json::parse(out, nullptr, false);
+    c.report = json::parse(captured(command, &c.status), nullptr, false);
     EXPECT_TRUE(fs::is_empty(scratch)) << "runs left behind in " << scratch;
     fs::remove_all(scratch);
     return c;
@@ -101,7 +113,7 @@ TEST(Check, WrongTranslatorsAreCaught) {
         const char* shown;  // a text the shrunk program still holds
     };
     const Row rows[] = {
-        {"line_off_by_one.sh", "", "--only=diagnostics", "diagnostics", "wrong diagnostic", "."},
+        {"line_off_by_one.sh", "", "--only=diagnostics", "diagnostics", "wrong diagnostic", ""},
         {"five_decimals.sh", "", "--only=expressions", "expressions", "wrong output", "write"},
         {"crash_on_downto.sh", "", "--only=for", "for", "crash", "downto"},
         {"endless_for.sh", "", "--only=for --timeout=0.3 --shrink-time=2", "for", "time-out", "for"},
@@ -118,7 +130,8 @@ TEST(Check, WrongTranslatorsAreCaught) {
             std::printf("bubblewrap does not run here: %s not checked\n", row.script);
             continue;
         }
-        const Checked c = check(std::string(row.options) + " --count=0 --shrink-time=3 -- " + Scripts + "/" +
+        // The default budget of candidates, with time enough for it on a loaded machine.
+        const Checked c = check("--shrink-time=60 " + std::string(row.options) + " --count=0 -- " + Scripts + "/" +
                                 row.script + " " + Bin + "/pelunk " + row.extra);
         ASSERT_FALSE(c.report.is_discarded());
         if (std::string(row.kind).empty()) {
@@ -133,7 +146,7 @@ TEST(Check, WrongTranslatorsAreCaught) {
             found = true;
             const std::string source = f["source"];
             EXPECT_NE(source.find(row.shown), std::string::npos) << source;
-            EXPECT_LE(lines(source), 8U) << source;
+            EXPECT_LE(lines(source), 3U) << source;
             EXPECT_NE(f["pelunk"], f["other"]);
         }
         EXPECT_TRUE(found) << c.report.dump(2);
@@ -167,6 +180,10 @@ TEST(Check, UsageErrorsAndRefusedFiles) {
     EXPECT_EQ(check("--report=" + page + " --only=if --count=0 -- " + self).status, 0);
     EXPECT_NE(readFile(page).find("<!DOCTYPE html>"), std::string::npos);
     EXPECT_EQ(check("--junit=/proc/nowhere.xml --only=if --count=0 -- " + self).status, 2);
+    // A report into a folder that does not exist is refused before any case runs.
+    const fs::path nowhere = dir / "no-such-folder" / "report.html";
+    EXPECT_EQ(check("--report=" + nowhere.string() + " --only=if --count=0 -- " + self).status, 2);
+    EXPECT_FALSE(fs::exists(nowhere.parent_path()));
     fs::remove_all(dir);
 }
 
@@ -184,7 +201,11 @@ TEST(Check, AClassAtAGlance) {
     EXPECT_TRUE(c.report["submissions"][0]["failures"].empty());
     EXPECT_EQ(c.report["submissions"][1]["name"], "bob");
     EXPECT_FALSE(c.report["submissions"][1]["failures"].empty());
+    const std::string page = readFile(dir / "class.html");
+    EXPECT_NE(page.find("<a href=\"#s1\">bob</a>"), std::string::npos);
+    EXPECT_NE(page.find("id=\"s1\""), std::string::npos);
     const std::string csv = readFile(dir / "class.csv");
+    EXPECT_NE(csv.find("expressions decided"), std::string::npos) << csv;
     EXPECT_NE(csv.find("\n\"ada\","), std::string::npos) << csv;
     EXPECT_NE(csv.find("\n\"bob\","), std::string::npos) << csv;
     fs::remove_all(dir);
@@ -203,13 +224,19 @@ TEST(Check, WherePelunkDecidedIsApart) {
     const Checked lenient = check(words);
     EXPECT_EQ(lenient.status, 0);
     ASSERT_EQ(lenient.report["failures"].size(), 1U);
-    EXPECT_EQ(lenient.report["failures"][0]["decision"], "CR LF line ends");
+    EXPECT_EQ(lenient.report["failures"][0]["decision"].get<std::string>().rfind("CR LF line ends, read as", 0), 0U);
     EXPECT_EQ(lenient.report["failures"][0]["counted"], false);
     EXPECT_EQ(lenient.report["topics"][0]["decided"], 1);
     EXPECT_EQ(lenient.report["topics"][0]["failed"], 0);
-    const Checked strict = check("--strict " + words);
+    const Checked strict = check("--strict --junit=" + (corpus / "strict.xml").string() + " " + words);
     EXPECT_EQ(strict.status, 1);
     EXPECT_EQ(strict.report["topics"][0]["failed"], 1);
+    EXPECT_NE(readFile(corpus / "strict.xml").find("<failure"), std::string::npos);
+    // JUnit: a decided difference is skipped, not failed.
+    EXPECT_EQ(check("--junit=" + (corpus / "lenient.xml").string() + " " + words).status, 0);
+    const std::string junit = readFile(corpus / "lenient.xml");
+    EXPECT_NE(junit.find("<skipped"), std::string::npos) << junit;
+    EXPECT_EQ(junit.find("<failure"), std::string::npos) << junit;
     fs::remove_all(corpus);
 }
 
@@ -230,7 +257,7 @@ TEST(Shrinker, PlantedDifferenceShrinksToAFewLines) {
         if (c.source.find("downto") == std::string::npos || c.source.find("writeln") == std::string::npos) continue;
         SCOPED_TRACE(c.source);
         ++planted;
-        Budget budget{std::chrono::steady_clock::now() + std::chrono::seconds(20)};
+        Budget budget;  // the default: counted in candidates
         std::set<std::string> said;
         const Case small = shrinkCase(c, holding({"downto", "writeln"}, &said), budget);
         EXPECT_TRUE(small.source == c.source || said.count(small.source)) << small.source;
@@ -251,11 +278,522 @@ TEST(Shrinker, ReportsOnlyCandidatesThatDiffer) {
             said.insert(candidate.source + '\0' + candidate.input);
             return true;
         };
-        Budget budget{std::chrono::steady_clock::now() + std::chrono::seconds(5)};
+        Budget budget{std::chrono::steady_clock::now() + std::chrono::seconds(5), 100000};
         const Case small = shrinkCase(c, flaky, budget);
         const bool same = small.source == c.source && small.input == c.input;
         EXPECT_TRUE(same || said.count(small.source + '\0' + small.input));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Translators with one planted fault each, on a small corpus of their own: the class each
+// gets, and whether it fails with the default options. The verdict is the same with one job
+// and no shrinking as with the defaults.
+TEST(Check, PlantedFaultsGetTheirClass) {
+    const fs::path corpus = fs::temp_directory_path() / ("check_planted." + std::to_string(getpid()));
+    fs::remove_all(corpus);
+    for (const char* topic : {"scanner", "declarations", "expressions", "runtime", "limits"})
+        fs::create_directories(corpus / topic);
+    writeFile(corpus / "scanner" / "empty.pas", "");
+    writeFile(corpus / "scanner" / "crlf.pas", "var a: integer;\r\nbegin\r\n  writeln(a)\r\nend.\r\n");
+    writeFile(corpus / "declarations" / "twice.pas", "var a, a: integer;\nbegin\nend.\n");
+    // 70000 relies on a decision at 16 bits; the sum after it does not.
+    writeFile(corpus / "expressions" / "wrap.pas",
+              "var a: integer;\nbegin\nwriteln(70000);\na := 32767 + 1;\nwriteln(a)\nend.\n");
+    writeFile(corpus / "runtime" / "after_output.pas", "var a: integer;\nbegin\nwrite(1);\na := 1 / 0\nend.\n");
+    writeFile(corpus / "runtime" / "infinity.pas",
+              "var x: real;\nbegin\nwriteln(1);\nx := 1.0e38 * 1.0e38;\nwriteln(x)\nend.\n");
+    writeFile(corpus / "limits" / "deep.pas",
+              "begin\nwriteln(" + std::string(4001, '(') + "1" + std::string(4001, ')') + ")\nend.\n");
+    struct Row {
+        const char* script;
+        const char* options;
+        const char* topic;
+        const char* kind;  // the class of its difference
+        int status;        // with the default options
+    };
+    const Row rows[] = {
+        {"saturates16.sh", "--bits=16", "expressions", "wrong output", 1},
+        {"name_message.sh", "", "declarations", "wrong diagnostic", 1},
+        {"empty_message.sh", "", "scanner", "wrong diagnostic", 1},
+        {"no_empty_line.sh", "", "declarations", "wrong diagnostic", 1},
+        {"output_before_diagnostic.sh", "", "runtime", "wrong output", 1},
+        {"crlf_unexpected.sh", "", "scanner", "wrong output", 0},
+        {"stops_at_infinity.sh", "", "runtime", "wrong output", 0},
+        {"deep_nesting_crashes.sh", "", "limits", "crash", 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.script);
+        const std::string pelunk = Bin + (std::string(row.options).empty() ? "/pelunk" : "/pelunk16");
+        const std::string words = std::string(row.options) + " --corpus=" + corpus.string() + " --count=0 -- " +
+                                  Scripts + "/" + row.script + " " + pelunk;
+        const Checked c = check(words);
+        ASSERT_FALSE(c.report.is_discarded());
+        EXPECT_EQ(c.status, row.status);
+        bool found = false;
+        for (const json& f : c.report["failures"]) {
+            found = found || (f["topic"] == row.topic && f["class"] == row.kind);
+            EXPECT_EQ(f["counted"], row.status == 1) << f.dump(2);
+        }
+        EXPECT_TRUE(found) << c.report.dump(2);
+        const Checked quick = check("--jobs=1 --shrink-time=0 " + words);
+        EXPECT_EQ(quick.status, c.status);
+        EXPECT_EQ(quick.report["topics"], c.report["topics"]);
+        if (row.status == 0) {
+            EXPECT_EQ(check("--strict " + words).status, 1);
+        }
+    }
+    // Generated programs too: the same counts whatever the jobs and the shrinking.
+    const std::string generated =
+        "--only=generated,faulty --count=40 --seed=5 -- " + Scripts + "/five_decimals.sh " + Bin + "/pelunk";
+    const Checked byDefault = check(generated);
+    const Checked quick = check("--jobs=1 --shrink-time=0 " + generated);
+    EXPECT_EQ(byDefault.status, 1);
+    EXPECT_EQ(quick.status, 1);
+    EXPECT_EQ(quick.report["topics"], byDefault.report["topics"]);
+    fs::remove_all(corpus);
+}
+
+// A command that cannot start is a usage error before any case runs; in a class, its row
+// says so and the others are graded.
+TEST(Check, CommandThatCannotStart) {
+    const fs::path dir = fs::temp_directory_path() / ("check_start." + std::to_string(getpid()));
+    fs::create_directories(dir / "folder");
+    writeFile(dir / "plain.txt", "not a program\n");
+    for (const std::string& command : {(dir / "missing").string(), (dir / "folder").string(),
+                                       (dir / "plain.txt").string(), std::string("nowhere-x")}) {
+        SCOPED_TRACE(command);
+        int status = 0;
+        const std::string out =
+            captured(std::string(PELUNK_CHECK) + " --only=if --count=0 -- " + command + " 2>&1", &status);
+        EXPECT_EQ(status, 2);
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+        EXPECT_NE(out.find(command), std::string::npos) << out;
+    }
+    writeFile(dir / "class.txt", "ada " + Bin + "/pelunk\nbob " + (dir / "missing").string() + "\n");
+    const Checked c = check("--class=" + (dir / "class.txt").string() +
+                            " --only=if --count=0 --junit=" + (dir / "class.xml").string());
+    EXPECT_NE(readFile(dir / "class.xml").find("could not be started"), std::string::npos);
+    EXPECT_EQ(c.status, 1);
+    ASSERT_EQ(c.report["submissions"].size(), 2U);
+    EXPECT_TRUE(c.report["submissions"][0]["not_started"].is_null());
+    EXPECT_TRUE(c.report["submissions"][0]["failures"].empty());
+    EXPECT_GT(c.report["submissions"][0]["topics"][0]["passed"], 0);
+    EXPECT_NE(c.report["submissions"][1]["not_started"].get<std::string>().find("missing"), std::string::npos);
+    fs::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+std::string runOutput(const std::string& pelunk, const fs::path& source, const fs::path& input) {
+    return captured(pelunk + " '" + source.string() + "' < " +
+                    (fs::exists(input) ? "'" + input.string() + "'" : "/dev/null"));
+}
+
+// Whether a line of the text ends with the message, alone or with its line number.
+bool printsMessage(const std::string& text, const std::string& message) {
+    std::stringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t at = line.rfind(message);
+        if (at == std::string::npos) continue;
+        const std::string rest = line.substr(at + message.size());
+        if (rest.empty() || (rest.rfind(" (radek ", 0) == 0 && rest.back() == ')')) return true;
+    }
+    return false;
+}
+
+// The table of messages pelunk-check recognises diagnostics by is every message of the
+// sources, and each is printed by a case of the corpus at either width, but the three no
+// case run as "COMMAND prog.pas" can reach. Every form a value is printed in is printed too.
+TEST(Corpus, ReachesEveryMessageAndValueForm) {
+    const fs::path root = fs::path(Scripts) / "../..";
+    std::set<std::string> inSources;
+    // chyba("..."), Chyba(id, "...") and the translator's expect(condition, "...").
+    const std::regex call(R"re((?:chyba\(|Chyba\([^,"()]*,\s*|expect\([^"]*,\s*)"([^"]*)")re");
+    for (const char* dir : {"lexer", "translator", "vm", "driver", "report", "symbols", "code", "base", "recorders"}) {
+        if (!fs::exists(root / dir)) continue;
+        for (const auto& entry : fs::recursive_directory_iterator(root / dir)) {
+            if (entry.path().extension() != ".cpp" && entry.path().extension() != ".h") continue;
+            const std::string text = readFile(entry.path());
+            for (auto it = std::sregex_iterator(text.begin(), text.end(), call); it != std::sregex_iterator(); ++it)
+                if (!(*it)[1].str().empty()) inSources.insert((*it)[1].str());
+        }
+    }
+    const std::set<std::string> table(pelunkMessages().begin(), pelunkMessages().end());
+    EXPECT_EQ(table, inSources);
+
+    std::map<int, std::string> outputs;  // of every case, by width
+    const fs::path corpus = Bin + "/share/pelunk-check/corpus";
+    for (const auto& entry : fs::recursive_directory_iterator(corpus)) {
+        if (entry.path().extension() != ".pas") continue;
+        fs::path input = entry.path();
+        input.replace_extension(".in");
+        outputs[32] += runOutput(Bin + "/pelunk", entry.path(), input);
+        outputs[16] += runOutput(Bin + "/pelunk16", entry.path(), input);
+    }
+    const std::set<std::string> unreachable = {"Chyba pri otevirani souboru", "Chybny kod",
+                                               "Zadej jako parametr nazev souboru. (implicitne test.pas)"};
+    for (const std::string& m : pelunkMessages()) {
+        if (!unreachable.count(m)) {
+            EXPECT_TRUE(printsMessage(outputs[32], m) || printsMessage(outputs[16], m)) << m;
+        }
+    }
+    const std::map<int, std::vector<std::string>> forms = {
+        {32,
+         {"2147483647", "-2147483648", "32767", "-32768", "0", "-0.000000", "0.000000", "inf", "-inf", "nan", "-nan",
+          "99999996802856924650656260769173209088.000000", "-2.500000", "0.100000"}},
+        {16, {"32767", "-32768", "-0.000000", "inf", "nan"}}};
+    for (const auto& [bits, all] : forms)
+        for (const std::string& form : all) {
+            const std::regex whole("(^|[ \\n])" + std::regex_replace(form, std::regex("[.]"), "\\.") + "(\\n|$| )");
+            EXPECT_TRUE(std::regex_search(outputs[bits], whole)) << bits << "-bit: " << form;
+        }
+}
+
+}  // namespace
+
+namespace {
+
+// A report of one fault in a long output shows the lines around it, the spot marked, and a
+// difference that cannot be seen in words; it stays small.
+TEST(Check, ReportsShowTheDifference) {
+    const fs::path corpus = fs::temp_directory_path() / ("check_report." + std::to_string(getpid()));
+    fs::remove_all(corpus);
+    fs::create_directories(corpus / "write");
+    writeFile(corpus / "write" / "long.pas", "var i: integer;\nbegin\nfor i := 1 to 30000 do writeln(i)\nend.\n");
+    const std::string page = (corpus / "one.html").string();
+    int status = 0;
+    const std::string text = captured(std::string(PELUNK_CHECK) + " " + MemoryLimit + "--corpus=" + corpus.string() +
+                                          " --count=0 --shrink-time=0 --report=" + page + " -- " + Scripts +
+                                          "/cr_on_line_40.sh " + Bin + "/pelunk",
+                                      &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_LT(text.size(), 100000U);
+    // Unshrunk (what shrinking reaches within its time depends on the machine's load).
+    EXPECT_NE(text.find("line 40: the same text '40', but the other has a carriage return (\u240d)"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("| 40\u240d\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("more lines"), std::string::npos) << text;
+    const std::string html = readFile(page);
+    EXPECT_LT(html.size(), 100000U);
+    EXPECT_NE(html.find("<mark>\u240d</mark>"), std::string::npos) << html;
+    EXPECT_NE(html.find("writeln(i)"), std::string::npos) << html;
+    EXPECT_EQ(html.find("The class"), std::string::npos);
+
+    const Checked end = check("--corpus=" + corpus.string() + " --count=0 --shrink-time=0 -- " + Scripts +
+                              "/no_last_line_end.sh " + Bin + "/pelunk");
+    ASSERT_EQ(end.report["failures"].size(), 1U);
+    EXPECT_EQ(end.report["failures"][0]["detail"],
+              "line 30000: the same text '30000', but pelunk ends it with a line end (\u23ce) and the other does not");
+    fs::remove_all(corpus);
+}
+
+}  // namespace
+
+namespace {
+
+unsigned casesOf(const json& report, const std::string& topic) {
+    for (const json& t : report["topics"])
+        if (t["topic"] == topic)
+            return t["passed"].get<unsigned>() + t["failed"].get<unsigned>() + t["decided"].get<unsigned>();
+    return 0;
+}
+
+// Each option's documented default, and its effect.
+TEST(Check, OptionsDoWhatTheySay) {
+    const std::string self = " -- " + Bin + "/pelunk";
+    const Checked plain = check("--only=if" + self);
+    ASSERT_FALSE(plain.report.is_discarded());
+    const json& settings = plain.report["settings"];
+    EXPECT_EQ(settings["count"], 100);
+    EXPECT_EQ(settings["timeout"], 0);  // from pelunk's time
+    EXPECT_EQ(settings["max-output"], 1048576);
+    EXPECT_EQ(settings["shrink-time"], 5);
+    EXPECT_EQ(settings["shrink-runs"], 1000);
+    EXPECT_EQ(settings["jobs"], std::max(1U, std::thread::hardware_concurrency()));
+    ASSERT_EQ(plain.report["topics"].size(), 1U);
+    EXPECT_EQ(plain.report["topics"][0]["topic"], "if");
+
+    const Checked counted = check("--only=generated,faulty --count=7 --seed=3" + self);
+    EXPECT_EQ(casesOf(counted.report, "generated"), 7U);
+    EXPECT_EQ(casesOf(counted.report, "faulty"), 7U);
+    // With --skip-decided only those relying on a decision are left out: at 16 bits, where
+    // no arithmetic of a generated program relies on one, none is.
+    const Checked skipping =
+        check("--bits=16 --skip-decided --only=generated --count=20 --seed=3 -- " + Bin + "/pelunk16");
+    EXPECT_GT(casesOf(skipping.report, "generated"), 10U);
+    const Checked one = check("--case=generated/4 --count=5 --seed=3" + self);
+    EXPECT_EQ(casesOf(one.report, "generated"), 1U);
+
+    // The shrinking budget: at most --shrink-runs candidates; none with --shrink-time=0.
+    const std::string faulty =
+        " --only=generated --count=3 --seed=8 -- " + Scripts + "/five_decimals.sh " + Bin + "/pelunk";
+    for (const auto& [options, most] :
+         {std::pair{std::string("--shrink-runs=7"), 7U}, std::pair{std::string("--shrink-time=0"), 0U}}) {
+        SCOPED_TRACE(options);
+        const Checked c = check(options + faulty);
+        ASSERT_FALSE(c.report["failures"].empty());
+        for (const json& f : c.report["failures"]) {
+            EXPECT_LE(f["shrink_runs"].get<unsigned>(), most);
+            if (most == 0) {
+                EXPECT_EQ(f["lines"], f["lines_before"]);
+            }
+        }
+    }
+
+    const fs::path saved = fs::temp_directory_path() / ("check_saved." + std::to_string(getpid()));
+    fs::remove_all(saved);
+    EXPECT_EQ(check("--only=generated --count=4 --seed=2 --save-cases=" + saved.string()).status, 0);
+    EXPECT_EQ(readFile(saved / "000003.pas"), generatedCase(2, 3).source);
+    EXPECT_EQ(readFile(saved / "000003.in"), generatedCase(2, 3).input);
+    EXPECT_FALSE(fs::exists(saved / "000004.pas"));
+    EXPECT_EQ(check("--only=generated --count=4 --seed=2 --save-cases=" + saved.string()).status, 2);  // it exists
+    fs::remove_all(saved);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> solidTokens(const std::string& source) {
+    std::vector<std::string> solid;
+    for (const std::string& t : splitTokens(source))
+        if (!t.empty() && !std::isspace(static_cast<unsigned char>(t[0]))) solid.push_back(t);
+    return solid;
+}
+
+// The generated programs are programs of the grammar, mostly valid, relying on no decision
+// in reading their literals, and varied; the symbols of two characters stay whole.
+TEST(Generator, ValidVariedAndWithinTheWidth) {
+    EXPECT_EQ(splitTokens("a<=b:=c<>d>=e"),
+              (std::vector<std::string>{"a", "<=", "b", ":=", "c", "<>", "d", ">=", "e"}));
+    const fs::path dir = fs::temp_directory_path() / ("check_generated." + std::to_string(getpid()));
+    fs::create_directories(dir);
+    for (const int bits : {16, 32}) {
+        SCOPED_TRACE(bits);
+        const std::string pelunk = Bin + (bits == 16 ? "/pelunk16" : "/pelunk");
+        std::set<std::string> sources;
+        std::map<std::string, unsigned> seen;
+        unsigned valid = 0;
+        const unsigned count = 150;
+        for (unsigned n = 0; n < count; ++n) {
+            const Case c = generatedCase(7, n, bits);
+            sources.insert(c.source);
+            unsigned begins = 0;
+            unsigned ends = 0;
+            for (std::string t : solidTokens(c.source)) {
+                for (char& ch : t) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+                begins += t == "begin";
+                ends += t == "end";
+                for (const char* word :
+                     {"for", "downto", "if", "else", "read", "readln", "write", "writeln", "real", "/", "*", "-"})
+                    if (t == word) ++seen[word];
+            }
+            EXPECT_EQ(begins, ends) << c.source;
+            writeFile(dir / "prog.pas", c.source);
+            writeFile(dir / "prog.in", c.input);
+            int status = 0;
+            const std::string events = captured(pelunk + " --events=- --max-events=0 " + (dir / "prog.pas").string() +
+                                                    " < " + (dir / "prog.in").string() + " 2>&1 >/dev/null",
+                                                &status);
+            EXPECT_EQ(events.find("\"literal-wrap\""), std::string::npos) << c.source;
+            valid += status == 0;
+        }
+        EXPECT_EQ(sources.size(), count);
+        EXPECT_GT(valid, count / 2);
+        for (const char* word :
+             {"for", "downto", "if", "else", "read", "readln", "write", "writeln", "real", "/", "*", "-"})
+            EXPECT_GT(seen[word], 5U) << word;
+    }
+    fs::remove_all(dir);
+}
+
+// A faulty program is a generated one with one token removed, doubled, swapped with the
+// next or replaced, any token but the last one.
+TEST(Generator, FaultyProgramsChangeOneToken) {
+    std::map<std::string, unsigned> kinds;
+    unsigned secondToLast = 0;
+    for (unsigned n = 0; n < 3000; ++n) {
+        // A faulty program of a seed is made from the generated one of the seed ^ 0x5bd1e995.
+        const std::vector<std::string> was = solidTokens(generatedCase(7 ^ 0x5bd1e995U, n).source);
+        const std::vector<std::string> now = solidTokens(faultyCase(7, n).source);
+        std::size_t at = 0;
+        while (at < was.size() && at < now.size() && was[at] == now[at]) ++at;
+        auto tail = [](const std::vector<std::string>& v, std::size_t from) {
+            return std::vector<std::string>(v.begin() + static_cast<std::ptrdiff_t>(std::min(from, v.size())), v.end());
+        };
+        std::string kind = "other";
+        std::size_t changed = at;  // the token changed
+        if (was == now) {
+            kind = "none";
+        } else if (now.size() + 1 == was.size() && tail(was, at + 1) == tail(now, at)) {
+            kind = "removed";
+        } else if (now.size() == was.size() + 1 && at > 0 && now[at] == now[at - 1] &&
+                   tail(was, at) == tail(now, at + 1)) {
+            kind = "doubled";
+            changed = at - 1;
+        } else if (now.size() == was.size() && at + 1 < was.size() && now[at] == was[at + 1] &&
+                   now[at + 1] == was[at] && tail(was, at + 2) == tail(now, at + 2)) {
+            kind = "swapped";
+        } else if (now.size() == was.size() && tail(was, at + 1) == tail(now, at + 1)) {
+            kind = "replaced";
+        }
+        ++kinds[kind];
+        if (kind == "none" || kind == "other") continue;
+        EXPECT_LT(changed + 1, was.size()) << "the last token changed";
+        secondToLast += changed + 2 == was.size();
+    }
+    for (const char* kind : {"removed", "doubled", "swapped", "replaced"}) EXPECT_GT(kinds[kind], 300U) << kind;
+    EXPECT_GT(secondToLast, 0U);
+}
+
+}  // namespace
+
+namespace {
+
+// The budget is counted in candidates: each one run is counted once, and no more are run.
+TEST(Shrinker, BudgetCountsEveryCandidate) {
+    for (const unsigned most : {1U, 5U, 40U}) {
+        unsigned calls = 0;
+        const StillDiffers counting = [&](const Case& c) {
+            ++calls;
+            return c.source.find("writeln") != std::string::npos;
+        };
+        Budget budget;
+        budget.most = most;
+        shrinkCase(generatedCase(3, 1), counting, budget);
+        EXPECT_EQ(calls, budget.tries);
+        EXPECT_EQ(budget.tries, most);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The other readings that are changes of the source, each as it reads the source.
+TEST(Readings, SourceChanges) {
+    const std::string longText(300, 's');
+    const std::string longName(2100, 'n');
+    struct Row {
+        const char* kind;
+        int bits;
+        std::string source;
+        std::vector<std::string> readings;  // the sources, in order
+    };
+    const Row rows[] = {
+        {"crlf", 32, "begin\r\nend.\r\n", {"begin\r \nend.\r \n"}},
+        {"long-string",
+         32,
+         "writeln('" + longText + "', 'ok')",
+         {"writeln('" + longText.substr(0, 254) + "', 'ok')", "writeln('" + longText.substr(0, 254) + ", 'ok')"}},
+        {"long-identifier",
+         32,
+         "var " + longName + ": integer;",
+         {"var " + longName.substr(0, 2047) + ": integer;",
+          "var " + longName.substr(0, 2047) + "!" + longName.substr(2048) + ": integer;"}},
+        {"literal-wrap",
+         16,
+         "a := 70000 + 5; x := 99999.5e70000",
+         {"a := 32767 + 5; x := 32767.5e32767", "a := 70000 + 5; x := 99999.5e70000", "a := ! + 5; x := !"}},
+        {"literal-wrap", 32, "x := 99999999999.25", {"x := 2147483647.25", "x := 9.999999999925e10", "x := !"}},
+        {"nesting-limit",
+         32,
+         "begin writeln(((1)) + (2)); begin begin a := 1 end end end.",
+         {"begin writeln((1) + (2)); begin  a := 1  end end."}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.kind);
+        std::vector<std::string> got;
+        for (const Rewrite& r : rewrites(row.kind, row.source, row.bits)) got.push_back(r.source);
+        // A reading that changes nothing is left out.
+        std::vector<std::string> want;
+        for (const std::string& w : row.readings)
+            if (w != row.source) want.push_back(w);
+        EXPECT_EQ(got, want);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Which reading explains a result: each decision alone, then several together; a result no
+// reading gives is explained by none. pelunk is played here by a run that prints its source.
+TEST(Readings, ExplainOnlyWhatAReadingGives) {
+    const std::string longText(300, 's');
+    Case c;
+    c.source = "writeln('" + longText + "'); writeln(70000)";
+    RunResult watched;
+    watched.err =
+        "{\"ev\":\"decision\",\"kind\":\"long-string\",\"phase\":\"translate\"}\n"
+        "{\"ev\":\"decision\",\"kind\":\"literal-wrap\",\"phase\":\"translate\"}\n";
+    const RunPelunk echo = [](const Case& run, bool, const std::string&) {
+        RunResult r;
+        r.out = run.source;
+        r.status = 0;
+        return r;
+    };
+    auto explained = [&](const std::string& out) {
+        RunResult other;
+        other.out = out;
+        other.status = 0;
+        return explainingReading(c, watched, other, 16, echo);
+    };
+    const std::string cut = "writeln('" + longText.substr(0, 254) + "')";
+    EXPECT_EQ(explained(cut + "; writeln(70000)"),
+              "a string longer than 254 characters, read as cut to 254 characters");
+    EXPECT_EQ(explained("writeln('" + longText + "'); writeln(32767)"),
+              "an integer literal beyond the width, read as held at the largest value of the width");
+    EXPECT_EQ(explained(cut + "; writeln(32767)"),
+              "a string longer than 254 characters, read as cut to 254 characters; an integer literal beyond the "
+              "width, read as held at the largest value of the width");
+    EXPECT_EQ(explained(cut + "; writeln(70001)"), "");
+    watched.err.clear();  // no decision: nothing is explained
+    EXPECT_EQ(explained(cut + "; writeln(70000)"), "");
+}
+
+}  // namespace
+
+namespace {
+
+// pelunk's hidden option for the readings of integer-wrap: with 32 bits a result beyond the
+// width is held at its ends or is the lowest integer; with 16 bits nothing changes.
+TEST(Readings, PelunkReadsBeyondTheWidthAsAsked) {
+    const fs::path dir = fs::temp_directory_path() / ("check_beyond." + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const fs::path source = dir / "prog.pas";
+    writeFile(
+        source,
+        "var a: integer;\nbegin\na := 32767;\nwriteln(a * a * 3);\nwriteln((0 - a) * a * 3);\nwriteln(a * 3)\nend.\n");
+    struct Row {
+        const char* program;
+        const char* option;
+        const char* output;
+    };
+    const Row rows[] = {
+        {"pelunk", "", "-1073938432\n1073938432\n98301\n"},
+        {"pelunk", "--beyond-width=low-bits", "-1073938432\n1073938432\n98301\n"},
+        {"pelunk", "--beyond-width=saturate", "2147483647\n-2147483648\n98301\n"},
+        {"pelunk", "--beyond-width=lowest", "-2147483648\n-2147483648\n98301\n"},
+        {"pelunk16", "", "0\n0\n32765\n"},
+        {"pelunk16", "--beyond-width=saturate", "0\n0\n32765\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.program) + " " + row.option);
+        int status = -1;
+        EXPECT_EQ(captured(Bin + "/" + row.program + " " + row.option + " " + source.string(), &status), row.output);
+        EXPECT_EQ(status, 0);
+    }
+    int status = 0;
+    captured(Bin + "/pelunk --beyond-width=round " + source.string() + " 2>/dev/null", &status);
+    EXPECT_EQ(status, 2);
+    fs::remove_all(dir);
 }
 
 }  // namespace

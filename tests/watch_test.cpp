@@ -227,15 +227,19 @@ TEST(CommandLine, UsageHelpAndVersion) {
     const Outcome help = run(PELUNK_PROGRAM, {"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--max-steps"), std::string::npos);
-    // Each option's line goes on with what it does.
+    // Each option's line goes on with what it does (a name too long for the column, on the
+    // next line).
     std::istringstream helpLines(help.out);
     int options = 0;
     for (std::string line; std::getline(helpLines, line);) {
         const std::size_t name = line.find_first_not_of(' ');
         if (name == std::string::npos || name > 6 || line[name] != '-') continue;
         ++options;
-        const std::size_t gap = line.find("  ", name);
-        ASSERT_NE(gap, std::string::npos) << line;
+        std::size_t gap = line.find("  ", name);
+        if (gap == std::string::npos) {
+            ASSERT_TRUE(std::getline(helpLines, line)) << "no text after the last option";
+            gap = 0;
+        }
         EXPECT_NE(line.find_first_not_of(' ', gap), std::string::npos) << line;
     }
     EXPECT_GE(options, 9);

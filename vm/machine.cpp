@@ -12,10 +12,16 @@ PlatInt Executing = 0;
 long long StepsLeft = -1;
 long long StepLimit = -1;
 
+BeyondWidth IntegerBeyond = BeyondWidth::LowBits;
+
 PlatInt floorToPlat(float x) {
     // Every float of magnitude 2^63 or more is a multiple of 2^40, so its low 32 bits are 0;
     // infinities and NaN give 0 as well.
     const float f = std::floor(x);
+    if (PELUNK_INT_BITS == 32 && IntegerBeyond != BeyondWidth::LowBits && !(f >= -0x1p31f && f < 0x1p31f)) {
+        if (IntegerBeyond == BeyondWidth::Lowest || f < 0) return wrap(0x80000000U);
+        return f > 0 ? wrap(0x7fffffffU) : 0;  // NaN: 0
+    }
     if (!(std::fabs(f) < 0x1p63f)) return 0;
     return wrap(static_cast<std::uint32_t>(static_cast<std::uint64_t>(static_cast<std::int64_t>(f))));
 }

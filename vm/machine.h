@@ -13,6 +13,12 @@ extern PlatInt v;           // its top; -1 when empty
 // outside its range.
 PlatInt floorToPlat(float x);
 
+// How a 32-bit integer result beyond the width is read (--beyond-width, the interp engine
+// only): its low bits (the default), held at the ends of the width, or the lowest integer
+// (for pelunk-check, which compares with translators that read it so).
+enum class BeyondWidth { LowBits, Saturated, Lowest };
+extern BeyondWidth IntegerBeyond;
+
 // The result of a real operation. Which of two NaN operands the processor passes on depends
 // on the order the compiler gives them in; it is fixed here as the left one, so every build
 // prints the same sign.

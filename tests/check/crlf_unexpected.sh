@@ -1,9 +1,8 @@
 #!/bin/bash
-# pelunk where it decides nothing; a source with CR LF line ends it rejects at its first
-# carriage return, as a scanner that takes the carriage return for an unexpected character.
+# pelunk where it decides nothing; on a source with CR LF line ends its scanner meets each
+# carriage return as an unexpected character, as a scanner whose read keeps them does.
 pelunk=$1; shift
 if grep -q $'\r' "${@: -1}"; then
-    echo "ocekavam begin (radek 1)"
-    exit 1
+    sed 's/\r$/\r /' "${@: -1}" > "${@: -1}.cr" && exec "$pelunk" "${@:1:$#-1}" "${@: -1}.cr"
 fi
 exec "$pelunk" "$@"

@@ -1,0 +1,4 @@
+{ open point: long-string, a string of 300 characters }
+begin
+  writeln('abababababababababababababababababababababababababababababababababababababababababababababababababababababababababababababababababababababababababababababababababababababababababababababababababababababababababababababababababababababababababababababababababababababababababababababababababababababab')
+end.

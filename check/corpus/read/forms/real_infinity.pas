@@ -1,0 +1,7 @@
+{ three numbers read as reals, each printed: "-inf +3" }
+var v: real;
+begin
+  read(v); writeln(v);
+  read(v); writeln(v);
+  read(v); writeln(v)
+end.
