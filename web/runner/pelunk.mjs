@@ -53,4 +53,11 @@ createPelunk({
   onRuntimeInitialized() {
     for (const fd of [0, 1, 2]) this.FS.streams[fd].tty = isatty(fd);
   },
+  // The core's own variables (PELUNK_WASM_EXPLAIN), as the native program sees them.
+  preRun: [
+    (module) => {
+      for (const [name, value] of Object.entries(process.env))
+        if (name.startsWith("PELUNK_")) module.ENV[name] = value;
+    },
+  ],
 });

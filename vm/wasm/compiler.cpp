@@ -1,0 +1,675 @@
+// The WebAssembly compiler: the decoded operations (vm/fast/fast_ops.h) into one function of
+// a module, one template per operation, each the code of the runner's handler
+// (vm/fast/runner.cpp), with the checks the analysis of native code (vm/native/analysis.h)
+// proves needless left out, as native code leaves them out.
+//
+// Values. Every cell an operation touches, a variable m[i] or a stack cell z[i] taken with
+// its static type, is a local of the function (i32 for an integer, sign-extended at 16 bits;
+// f32 for a real), loaded from its cell at the start; the variables go back to m at every
+// end. The decoder's constants are constants of the code. The host's compiler keeps the
+// locals in registers.
+//
+// Control. The function's blocks must nest, so the jumps are placed in them as the
+// structured code they came from allows: a jump back is a br to a loop that starts at its
+// target and reaches to the last jump back there; a jump forward is a br out of a block
+// that ends at its target and starts early enough to hold every jump to it and to nest
+// with the loops and the other blocks. A store whose jumps cannot be so placed (a jump into
+// the middle of a loop) is refused. The whole body is one block, left for the end, where
+// the variables go back to m and the function returns what the end was.
+//
+// Exactness. Integer BOP goes through single precision where the facts do not prove the
+// integer instruction gives the same (operands and exact result within 2^24; 16 bits: a
+// product within 2^24); the check and both roads are in the code. WebAssembly leaves open
+// which NaN an operation gives, so wherever a real result may be a NaN (an operand not
+// proven finite) the rule is spelt out: the left operand where it is a NaN, else the right
+// one where it is one, else the default NaN of x86-64's SSE, the negative quiet NaN. That is
+// what the plain loop and native code give on x86-64.
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "vm/fast/fast_ops.h"
+#include "vm/native/analysis.h"
+#include "vm/wasm/encoder.h"
+#include "vm/wasm/wasm.h"
+
+namespace {
+
+using wasm::Op;
+
+constexpr bool Narrow = PELUNK_INT_BITS == 16;
+constexpr std::int64_t Lim = 0x1000000;  // 2^24: every integer up to it converts exactly
+constexpr int Keys = MemorySize + StackSize;
+
+// The compiler gives up on the whole store; the fast path runs it.
+struct Refused {};
+
+// An operand: a cell, or (cell null) an integer constant.
+struct Operand {
+    const cislo* cell;
+    std::int32_t k;
+};
+
+// A stretch of operations [start, end) that is a loop (a jump back to start) or a block (a
+// jump forward to end).
+struct Span {
+    int start;
+    int end;
+    bool loop;
+};
+
+std::uint32_t addressOf(const void* p) { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p)); }
+
+int typeOf(Kind kind, const FastOp& o) {
+    switch (kind) {
+    case Kind::No: return -1;
+    case Kind::Int: return 0;
+    case Kind::Real: return 1;
+    case Kind::Typ: return o.typ;
+    case Kind::Left: return o.types >> 1;
+    case Kind::Right: return o.types & 1;
+    }
+    return -1;
+}
+
+int targetOf(const FastOp& o) {
+    if (o.jump == nullptr) throw Refused{};
+    const auto t = static_cast<int>(o.jump - ops);
+    if (t < 0 || t >= opCount) throw Refused{};
+    return t;
+}
+
+class Compiler {
+public:
+    std::vector<std::uint8_t> compile() {
+        facts_ = analyse();
+        if (facts_.size() != static_cast<std::size_t>(opCount)) throw Refused{};
+        ret_ = local(wasm::I32);
+        planLocals();
+        planSpans();
+        prologue();
+        c_.byte(Op::Block);
+        c_.byte(wasm::Void);
+        for (int i = 0; i < opCount; ++i) {
+            closeAt(i);
+            openAt(i);
+            operation(i);
+            if (extra_ != 0) throw Refused{};
+        }
+        closeAt(opCount);
+        if (!open_.empty()) throw Refused{};
+        c_.i32(WasmBadCode);  // falling off the operations
+        c_.op(Op::LocalSet, ret_);
+        c_.op(Op::End);
+        writeBack();
+        c_.op(Op::LocalGet, ret_);
+        const std::vector<wasm::Import> imports{
+            {"outInt", {{wasm::I32}, {}}},           {"outReal", {{wasm::F32}, {}}},
+            {"outText", {{wasm::I32}, {}}},          {"outLine", {{}, {}}},
+            {"read", {{wasm::I32, wasm::I32}, {}}},
+        };
+        static_assert(HelperCount == 5, "one import per helper, in their order");
+        return wasm::moduleOf(imports, locals_, c_);
+    }
+
+private:
+    wasm::Bytes c_;
+    std::vector<OpFacts> facts_;
+    std::vector<wasm::Type> locals_;
+    int home_[Keys][2];  // the local of each cell and type, -1 where none
+    std::uint32_t ret_ = 0;
+    std::vector<Span> spans_;
+    std::vector<Span> open_;  // the spans open at the operation being emitted, outermost first
+    std::uint32_t extra_ = 0;  // ifs open inside the operation being emitted
+
+    std::uint32_t local(wasm::Type t) {
+        locals_.push_back(t);
+        return static_cast<std::uint32_t>(locals_.size() - 1);
+    }
+
+    // --- Cells ---
+
+    static int keyOf(const cislo* c) {
+        const int key = cellKey(c);
+        if (key == -2) throw Refused{};
+        return key;
+    }
+    static const cislo* cellOf(int key) { return key < MemorySize ? &m[key] : &z[key - MemorySize]; }
+
+    void use(const cislo* c, int typ) {
+        if (c == nullptr || typ < 0 || typ > 1) throw Refused{};
+        const int key = keyOf(c);
+        if (key < 0) {
+            if (c->typ != typ) throw Refused{};
+            return;
+        }
+        if (key < MemorySize && m[key].typ != typ) throw Refused{};
+        if (home_[key][typ] < 0) home_[key][typ] = static_cast<int>(local(typ == 0 ? wasm::I32 : wasm::F32));
+    }
+
+    void planLocals() {
+        for (auto& h : home_) h[0] = h[1] = -1;
+        for (int i = 0; i < opCount; ++i) {
+            const FastOp& o = ops[i];
+            if (o.typ > 1 || o.types > 3) throw Refused{};
+            const OpShape& shape = shapeOf(o.code);
+            if (shape.a != Kind::No) use(o.a, typeOf(shape.a, o));
+            if (shape.b != Kind::No) use(o.b, typeOf(shape.b, o));
+            if (shape.dst != Kind::No) use(o.dst, typeOf(shape.dst, o));
+        }
+    }
+
+    void loadCell(int key, int typ) {
+        c_.i32(static_cast<std::int32_t>(addressOf(cellOf(key))));
+        if (typ == 1) c_.memory(Op::F32Load, 2);
+        else if (Narrow) c_.memory(Op::I32Load16S, 1);
+        else c_.memory(Op::I32Load, 2);
+    }
+
+    // Stores the value on the stack, with the address below it.
+    void storeCell(int typ) {
+        if (typ == 1) c_.memory(Op::F32Store, 2);
+        else if (Narrow) c_.memory(Op::I32Store16, 1);
+        else c_.memory(Op::I32Store, 2);
+    }
+
+    void prologue() {
+        for (int key = 0; key < Keys; ++key)
+            for (int typ = 0; typ < 2; ++typ)
+                if (home_[key][typ] >= 0) {
+                    loadCell(key, typ);
+                    c_.op(Op::LocalSet, static_cast<std::uint32_t>(home_[key][typ]));
+                }
+    }
+
+    void writeCell(int key, int typ) {
+        c_.i32(static_cast<std::int32_t>(addressOf(cellOf(key))));
+        c_.op(Op::LocalGet, static_cast<std::uint32_t>(home_[key][typ]));
+        storeCell(typ);
+    }
+
+    // Every variable goes back to m.
+    void writeBack() {
+        for (int key = 0; key < MemorySize; ++key)
+            if (home_[key][m[key].typ] >= 0) writeCell(key, m[key].typ);
+    }
+
+    void pushInt(const cislo* c) {
+        const int key = keyOf(c);
+        if (key < 0) c_.i32(c->hodn.cele);
+        else c_.op(Op::LocalGet, static_cast<std::uint32_t>(home_[key][0]));
+    }
+    void pushReal(const cislo* c) {
+        const int key = keyOf(c);
+        if (key < 0) c_.f32Const(c->hodn.real);
+        else c_.op(Op::LocalGet, static_cast<std::uint32_t>(home_[key][1]));
+    }
+    void push(const Operand& x) {
+        if (x.cell == nullptr) c_.i32(x.k);
+        else pushInt(x.cell);
+    }
+    // An operand of type typ as a real, as static_cast<float> converts an integer.
+    void pushAsReal(const cislo* c, int typ) {
+        if (typ == 1) return pushReal(c);
+        if (keyOf(c) < 0) return c_.f32Const(static_cast<float>(c->hodn.cele));
+        pushInt(c);
+        c_.op(Op::F32ConvertI32S);
+    }
+    void set(const cislo* c, int typ) {
+        const int key = keyOf(c);
+        if (key < 0) throw Refused{};
+        c_.op(Op::LocalSet, static_cast<std::uint32_t>(home_[key][typ]));
+    }
+
+    // --- Control ---
+
+    // The loops and blocks, placed so that they nest (see the top of the file).
+    void planSpans() {
+        std::vector<int> loopEnd(static_cast<std::size_t>(opCount), -1);
+        std::vector<int> blockStart(static_cast<std::size_t>(opCount), INT_MAX);
+        for (int i = 0; i < opCount; ++i) {
+            if (!shapeOf(ops[i].code).jumps) continue;
+            const int t = targetOf(ops[i]);
+            auto& e = loopEnd[static_cast<std::size_t>(t)];
+            auto& s = blockStart[static_cast<std::size_t>(t)];
+            if (t <= i) e = std::max(e, i + 1);
+            else s = std::min(s, i);
+        }
+        for (int t = 0; t < opCount; ++t) {
+            if (loopEnd[static_cast<std::size_t>(t)] >= 0)
+                spans_.push_back(Span{t, loopEnd[static_cast<std::size_t>(t)], true});
+            if (blockStart[static_cast<std::size_t>(t)] != INT_MAX)
+                spans_.push_back(Span{blockStart[static_cast<std::size_t>(t)], t, false});
+        }
+        // A block that starts inside a span and ends beyond it starts where that span does.
+        for (bool moved = true; moved;) {
+            moved = false;
+            for (Span& b : spans_) {
+                if (b.loop) continue;
+                for (const Span& s : spans_)
+                    if (s.start < b.start && b.start < s.end && s.end < b.end) {
+                        b.start = s.start;
+                        moved = true;
+                    }
+            }
+        }
+        for (const Span& a : spans_)
+            for (const Span& b : spans_)
+                if (a.start < b.start && b.start < a.end && a.end < b.end) throw Refused{};  // a jump into a loop
+    }
+
+    // Outer first: the span that ends later; of a block and a loop alike, the block.
+    static bool outer(const Span& a, const Span& b) {
+        if (a.end != b.end) return a.end > b.end;
+        return !a.loop && b.loop;
+    }
+
+    void openAt(int i) {
+        std::vector<Span> here;
+        for (const Span& s : spans_)
+            if (s.start == i) here.push_back(s);
+        std::sort(here.begin(), here.end(), outer);
+        for (const Span& s : here) {
+            c_.byte(s.loop ? Op::Loop : Op::Block);
+            c_.byte(wasm::Void);
+            open_.push_back(s);
+        }
+    }
+
+    void closeAt(int i) {
+        while (!open_.empty() && open_.back().end == i) {
+            c_.op(Op::End);
+            open_.pop_back();
+        }
+        for (const Span& s : open_)
+            if (s.end <= i) throw Refused{};
+    }
+
+    // The depth of the br from operation `from` to operation `to`.
+    std::uint32_t depthTo(int from, int to) const {
+        for (std::size_t k = open_.size(); k-- > 0;) {
+            const Span& s = open_[k];
+            if ((to <= from && s.loop && s.start == to) || (to > from && !s.loop && s.end == to))
+                return static_cast<std::uint32_t>(open_.size() - 1 - k) + extra_;
+        }
+        throw Refused{};
+    }
+
+    void jumpTo(int from, int to) { c_.op(Op::Br, depthTo(from, to)); }
+    void jumpIf(int from, int to) { c_.op(Op::BrIf, depthTo(from, to)); }
+
+    void openIf(wasm::Type result) {
+        c_.byte(Op::If);
+        c_.byte(result);
+        ++extra_;
+    }
+    void closeIf() {
+        c_.op(Op::End);
+        --extra_;
+    }
+
+    // The run ends with what: the index of a Stop, or a WasmEnd.
+    void endWith(int what) {
+        c_.i32(what);
+        c_.op(Op::LocalSet, ret_);
+        c_.op(Op::Br, static_cast<std::uint32_t>(open_.size()) + extra_);
+    }
+
+    // --- Operations ---
+
+    const OpFacts& known(int i) const { return facts_[static_cast<std::size_t>(i)]; }
+
+    // Every operation in the order of the list (vm/fast/fast_ops.h); with no default, a new
+    // operation nobody emits for is a -Wswitch warning here.
+    void operation(int i) {
+        const FastOp& o = ops[i];
+        switch (o.code) {
+        case OpCopy:
+            if (o.typ == 0) pushInt(o.a);
+            else pushReal(o.a);
+            return set(o.dst, o.typ);
+        case OpMoveInt: return moveInt(o, i);
+        case OpToReal:
+            pushAsReal(o.a, 0);
+            return set(o.dst, 1);
+        case OpNegInt:
+            c_.i32(0);
+            pushInt(o.a);
+            c_.op(Op::I32Sub);  // -MinInt stays MinInt
+            if (Narrow) c_.op(Op::I32Extend16S);
+            return set(o.dst, 0);
+        case OpNegReal:
+            pushReal(o.a);
+            c_.op(Op::F32Neg);  // the sign bit alone, of a NaN too
+            return set(o.dst, 1);
+        case OpAddII:
+        case OpSubII:
+        case OpMulII:
+            intOp(operatorOf(o.code), Operand{o.a, 0}, Operand{o.b, 0}, known(i).a, known(i).b);
+            return set(o.dst, 0);
+        case OpAddIR:
+        case OpAddRI:
+        case OpAddRR:
+        case OpSubIR:
+        case OpSubRI:
+        case OpSubRR:
+        case OpMulIR:
+        case OpMulRI:
+        case OpMulRR:
+        case OpDivII:
+        case OpDivIR:
+        case OpDivRI:
+        case OpDivRR: return realOp(o, i);
+        case OpJEqII:
+        case OpJEqIR:
+        case OpJEqRI:
+        case OpJEqRR:
+        case OpJNeII:
+        case OpJNeIR:
+        case OpJNeRI:
+        case OpJNeRR:
+        case OpJLtII:
+        case OpJLtIR:
+        case OpJLtRI:
+        case OpJLtRR:
+        case OpJGtII:
+        case OpJGtIR:
+        case OpJGtRI:
+        case OpJGtRR:
+        case OpJLeII:
+        case OpJLeIR:
+        case OpJLeRI:
+        case OpJLeRR:
+        case OpJGeII:
+        case OpJGeIR:
+        case OpJGeRI:
+        case OpJGeRR:
+            condition(o, relationOfBranch(o.code), typesOf(o.code), known(i));
+            c_.op(Op::I32Eqz);  // jumps when the relation fails
+            return jumpIf(i, targetOf(o));
+        case OpCompare:
+            if (o.rel > Relation::Ge) throw Refused{};
+            condition(o, o.rel, o.types, known(i));
+            return set(o.dst, 0);
+        case OpStepJump:
+            intOp(Plus, Operand{o.dst, 0}, Operand{nullptr, o.aux}, known(i).dst, Fact{double(o.aux), double(o.aux), false});
+            set(o.dst, 0);
+            return jumpTo(i, targetOf(o));
+        case OpJump: return jumpTo(i, targetOf(o));
+        case OpJumpIfZero:
+            pushInt(o.a);
+            c_.op(Op::I32Eqz);
+            return jumpIf(i, targetOf(o));
+        case OpWriteInt:
+            pushInt(o.a);
+            return c_.op(Op::Call, HelperOutInt);
+        case OpWriteReal:
+            pushReal(o.a);
+            return c_.op(Op::Call, HelperOutReal);
+        case OpWriteText:
+            if (o.aux < 0 || o.aux >= StringSlots) throw Refused{};
+            c_.i32(o.aux);
+            return c_.op(Op::Call, HelperOutText);
+        case OpWriteLine: return c_.op(Op::Call, HelperOutLine);
+        case OpReadInt: return read(o, 0);
+        case OpReadReal: return read(o, 1);
+        case OpStop:
+            // Translated code stops with an empty stack; cells left on it (a hand-made store)
+            // would have to be written out with their flags: the fast path does that.
+            if (o.left != 0) throw Refused{};
+            return endWith(i);
+        case OpOverflow: return endWith(WasmOverflow);
+        case OpBadAddress: return endWith(WasmAddress);
+        case OpTypeClash: return endWith(WasmType);
+        case OpNop: return;
+        case FastCodeCount: break;
+        }
+        throw Refused{};  // not an operation
+    }
+
+    // The single-precision road of an integer BOP, for the operands in locals l and r,
+    // onto the stack: a sum, difference or product of whole numbers is whole (its floor is
+    // itself) and below 2^63 in magnitude, so its conversion to 64 bits is floorToPlat's;
+    // the low bits are kept.
+    void viaSingle(int op, std::uint32_t l, std::uint32_t r) {
+        c_.op(Op::LocalGet, l);
+        c_.op(Op::F32ConvertI32S);
+        c_.op(Op::LocalGet, r);
+        c_.op(Op::F32ConvertI32S);
+        c_.op(op == Plus ? Op::F32Add : op == Minus ? Op::F32Sub : Op::F32Mul);
+        c_.op(Op::Prefix);
+        c_.u32(wasm::I64TruncSatF32S);
+        c_.op(Op::I32WrapI64);
+    }
+
+    // Pushes 1 when the i32 in local x lies within [-limit, limit].
+    void within(std::uint32_t x, std::int64_t limit) {
+        c_.op(Op::LocalGet, x);
+        c_.i32(static_cast<std::int32_t>(limit));
+        c_.op(Op::I32Add);
+        c_.i32(static_cast<std::int32_t>(2 * limit));
+        c_.op(Op::I32LeU);
+    }
+
+    // Pushes l op r (Plus, Minus, Times) as addInt, subInt, mulInt of the runner compute it:
+    // the integer instruction where the facts prove it exact, else behind its checks, with
+    // the single-precision road beside it.
+    void intOp(int op, const Operand& l, const Operand& r, const Fact& fl, const Fact& fr) {
+        const Op iop = op == Plus ? Op::I32Add : op == Minus ? Op::I32Sub : Op::I32Mul;
+        if (integerExact(op, fl, fr) || (Narrow && op != Times)) {
+            push(l);
+            push(r);
+            c_.op(iop);
+            if (Narrow) c_.op(Op::I32Extend16S);
+            return;
+        }
+        const std::uint32_t a = local(wasm::I32);
+        const std::uint32_t b = local(wasm::I32);
+        const std::uint32_t exact = local(wasm::I32);
+        push(l);
+        c_.op(Op::LocalSet, a);
+        push(r);
+        c_.op(Op::LocalSet, b);
+        if (Narrow) {  // 16-bit operands: the product is exact in 32 bits
+            c_.op(Op::LocalGet, a);
+            c_.op(Op::LocalGet, b);
+            c_.op(Op::I32Mul);
+            c_.op(Op::LocalSet, exact);
+            within(exact, Lim);
+        } else if (op == Times) {  // the 64-bit product, then its range
+            const std::uint32_t wide = local(wasm::I64);
+            c_.op(Op::LocalGet, a);
+            c_.op(Op::I64ExtendI32S);
+            c_.op(Op::LocalGet, b);
+            c_.op(Op::I64ExtendI32S);
+            c_.op(Op::I64Mul);
+            c_.op(Op::LocalTee, wide);
+            c_.op(Op::I32WrapI64);
+            c_.op(Op::LocalSet, exact);
+            c_.op(Op::LocalGet, wide);
+            c_.i64(Lim);
+            c_.op(Op::I64Add);
+            c_.i64(2 * Lim);
+            c_.op(Op::I64LeU);
+        } else {  // with both operands within 2^24 the 32-bit result is exact
+            c_.op(Op::LocalGet, a);
+            c_.op(Op::LocalGet, b);
+            c_.op(iop);
+            c_.op(Op::LocalSet, exact);
+            within(exact, Lim);
+        }
+        if (!Narrow) {  // 32-bit operands within 2^24
+            if (!fl.small()) {
+                within(a, Lim);
+                c_.op(Op::I32And);
+            }
+            if (!fr.small()) {
+                within(b, Lim);
+                c_.op(Op::I32And);
+            }
+        }
+        openIf(wasm::I32);
+        c_.op(Op::LocalGet, exact);
+        c_.op(Op::Else);
+        viaSingle(op, a, b);
+        closeIf();
+        if (Narrow) c_.op(Op::I32Extend16S);
+    }
+
+    // MoveInt: an integer into an integer variable passes through single precision.
+    void moveInt(const FastOp& o, int i) {
+        pushInt(o.a);
+        if (!Narrow && !known(i).a.small()) {  // 16 bits convert exactly
+            const std::uint32_t x = local(wasm::I32);
+            c_.op(Op::LocalSet, x);
+            within(x, Lim);
+            openIf(wasm::I32);
+            c_.op(Op::LocalGet, x);
+            c_.op(Op::Else);
+            c_.op(Op::LocalGet, x);
+            c_.op(Op::F32ConvertI32S);
+            c_.op(Op::Prefix);
+            c_.u32(wasm::I64TruncSatF32S);  // a whole number: its floor
+            c_.op(Op::I32WrapI64);
+            closeIf();
+        }
+        set(o.dst, 0);
+    }
+
+    // The operand can be no NaN and no infinity: an integer, a constant that is finite, or a
+    // value the analysis proved so. (A literal can be a NaN: 0e999 is 0 times infinity.)
+    static bool finite(const cislo* c, int typ, const Fact& f) {
+        if (typ == 0) return true;
+        if (keyOf(c) < 0) return std::isfinite(c->hodn.real);
+        return f.finite();
+    }
+
+    // The real BOPs (and every Div): in single precision; where a NaN may arise, the rule
+    // that says which (see the top of the file).
+    void realOp(const FastOp& o, int i) {
+        const int op = operatorOf(o.code);
+        const int t = typesOf(o.code);
+        const int ta = t >> 1;
+        const int tb = t & 1;
+        const OpFacts& k = known(i);
+        const Op fop = op == Plus ? Op::F32Add : op == Minus ? Op::F32Sub : op == Times ? Op::F32Mul : Op::F32Div;
+        if (op == Divide && !k.b.nonzero()) divisorCheck(o.b, tb);
+        // Finite operands give no NaN: not a sum or difference (infinities of opposite signs),
+        // nor a product (infinity times 0), nor a quotient (0 / 0 has ended the run).
+        if (finite(o.a, ta, k.a) && finite(o.b, tb, k.b)) {
+            pushAsReal(o.a, ta);
+            pushAsReal(o.b, tb);
+            c_.op(fop);
+            return set(o.dst, 1);
+        }
+        const std::uint32_t x = local(wasm::F32);
+        const std::uint32_t y = local(wasm::F32);
+        const std::uint32_t result = local(wasm::F32);
+        pushAsReal(o.a, ta);
+        c_.op(Op::LocalTee, x);
+        pushAsReal(o.b, tb);
+        c_.op(Op::LocalTee, y);
+        c_.op(fop);
+        c_.op(Op::LocalTee, result);
+        c_.op(Op::LocalGet, result);
+        c_.op(Op::F32Ne);
+        openIf(wasm::Void);  // a NaN: the left's, else the right's, else the default NaN
+        nanOf(x);
+        openIf(wasm::F32);
+        c_.op(Op::LocalGet, x);
+        c_.op(Op::Else);
+        nanOf(y);
+        openIf(wasm::F32);
+        c_.op(Op::LocalGet, y);
+        c_.op(Op::Else);
+        float defaultNaN = 0;
+        const std::uint32_t bits = 0xffc00000u;
+        std::memcpy(&defaultNaN, &bits, sizeof defaultNaN);
+        c_.f32Const(defaultNaN);
+        closeIf();
+        closeIf();
+        c_.op(Op::LocalSet, result);
+        closeIf();
+        c_.op(Op::LocalGet, result);
+        set(o.dst, 1);
+    }
+
+    void nanOf(std::uint32_t x) {
+        c_.op(Op::LocalGet, x);
+        c_.op(Op::LocalGet, x);
+        c_.op(Op::F32Ne);
+    }
+
+    // "deleni nulou" when the divisor is zero (a real: either zero).
+    void divisorCheck(const cislo* b, int tb) {
+        if (keyOf(b) < 0) {
+            if (tb == 0 ? b->hodn.cele == 0 : b->hodn.real == 0.0f) endWith(WasmDivision);
+            return;
+        }
+        if (tb == 0) {
+            pushInt(b);
+            c_.op(Op::I32Eqz);
+        } else {
+            pushReal(b);
+            c_.f32Const(0.0f);
+            c_.op(Op::F32Eq);
+        }
+        openIf(wasm::Void);
+        endWith(WasmDivision);
+        closeIf();
+    }
+
+    // The side converts exactly and lies below 2^24 in magnitude: a constant, or one the
+    // analysis proved to.
+    static bool converts(const cislo* c, const Fact& f) {
+        if (keyOf(c) < 0) return std::int64_t{c->hodn.cele} > -Lim && std::int64_t{c->hodn.cele} < Lim;
+        return f.lo > -double(Lim) && f.hi < double(Lim);
+    }
+
+    // Pushes 1 when a rel b holds, 0 when not. Integers compare as integers where single
+    // precision cannot change the answer: 16-bit ones always; 32-bit ones when one side
+    // converts exactly and lies below 2^24 in magnitude (rounding is monotonic, and reaches
+    // that side only from values equal to it). Else both as reals: a NaN makes every
+    // relation false but "<>".
+    void condition(const FastOp& o, Relation rel, int t, const OpFacts& k) {
+        const int ta = t >> 1;
+        const int tb = t & 1;
+        if (t == 0 && (Narrow || converts(o.a, k.a) || converts(o.b, k.b))) {
+            pushInt(o.a);
+            pushInt(o.b);
+            static constexpr Op ints[] = {Op::I32Eq, Op::I32Ne, Op::I32LtS, Op::I32GtS, Op::I32LeS, Op::I32GeS};
+            return c_.op(ints[static_cast<int>(rel)]);
+        }
+        pushAsReal(o.a, ta);
+        pushAsReal(o.b, tb);
+        static constexpr Op reals[] = {Op::F32Eq, Op::F32Ne, Op::F32Lt, Op::F32Gt, Op::F32Le, Op::F32Ge};
+        c_.op(reals[static_cast<int>(rel)]);
+    }
+
+    // ReadInt, ReadReal: the helper reads into the variable's cell, which holds its value
+    // first, since a number that cannot be read leaves it as it was.
+    void read(const FastOp& o, int typ) {
+        const int key = keyOf(o.dst);
+        if (key < 0 || key >= MemorySize) throw Refused{};
+        writeCell(key, typ);
+        c_.i32(static_cast<std::int32_t>(addressOf(cellOf(key))));
+        c_.i32(typ);
+        c_.op(Op::Call, HelperRead);
+        loadCell(key, typ);
+        set(o.dst, typ);
+    }
+};
+
+}  // namespace
+
+std::vector<std::uint8_t> emitWasm() {
+    try {
+        Compiler c;
+        return c.compile();
+    } catch (const Refused&) {
+        return {};
+    }
+}
