@@ -27,17 +27,18 @@
 // clang-format off
 EM_JS(int, pelunkRunModule, (const std::uint8_t* code, int size, const int* helpers, double* compiled), {
     const bytes = HEAPU8.slice(code, code + size);
+    if (typeof process === "object" && process.env.PELUNK_WASM_DUMP) process.getBuiltinModule("fs").writeFileSync(process.env.PELUNK_WASM_DUMP, bytes);
     const node = typeof process === "object" && typeof process.getBuiltinModule === "function";
     const v8 = node ? process.getBuiltinModule("v8") : null;
     let instance;
     try {
         const start = performance.now();
-        if (v8) v8.setFlagsFromString("--no-liftoff");
+        if (v8) v8.setFlagsFromString("--no-liftoff --no-wasm-lazy-compilation");
         let compiledModule;
         try {
             compiledModule = new WebAssembly.Module(bytes);
         } finally {
-            if (v8) v8.setFlagsFromString("--liftoff");
+            if (v8) v8.setFlagsFromString("--liftoff --wasm-lazy-compilation");
         }
         HEAPF64[compiled >> 3] = performance.now() - start;
         const helper = (k) => wasmTable.get(HEAP32[(helpers >> 2) + k]);
