@@ -107,9 +107,8 @@ public:
         writeBack();
         c_.op(Op::LocalGet, ret_);
         const std::vector<wasm::Import> imports{
-            {"outInt", {{wasm::I32}, {}}},           {"outReal", {{wasm::F32}, {}}},
-            {"outText", {{wasm::I32}, {}}},          {"outLine", {{}, {}}},
-            {"read", {{wasm::I32, wasm::I32}, {}}},
+            {"outInt", {{wasm::I32}, {}}}, {"outReal", {{wasm::F32}, {}}},         {"outText", {{wasm::I32}, {}}},
+            {"outLine", {{}, {}}},         {"read", {{wasm::I32, wasm::I32}, {}}},
         };
         static_assert(HelperCount == 5, "one import per helper, in their order");
         return wasm::moduleOf(imports, locals_, c_);
@@ -122,7 +121,7 @@ private:
     int home_[Keys][2];  // the local of each cell and type, -1 where none
     std::uint32_t ret_ = 0;
     std::vector<Span> spans_;
-    std::vector<Span> open_;  // the spans open at the operation being emitted, outermost first
+    std::vector<Span> open_;   // the spans open at the operation being emitted, outermost first
     std::uint32_t extra_ = 0;  // ifs open inside the operation being emitted
 
     std::uint32_t local(wasm::Type t) {
@@ -332,9 +331,7 @@ private:
             else pushReal(o.a);
             return set(o.dst, o.typ);
         case OpMoveInt: return moveInt(o, i);
-        case OpToReal:
-            pushAsReal(o.a, 0);
-            return set(o.dst, 1);
+        case OpToReal: pushAsReal(o.a, 0); return set(o.dst, 1);
         case OpNegInt:
             c_.i32(0);
             pushInt(o.a);
@@ -395,7 +392,8 @@ private:
             condition(o, o.rel, o.types, known(i));
             return set(o.dst, 0);
         case OpStepJump:
-            intOp(Plus, Operand{o.dst, 0}, Operand{nullptr, o.aux}, known(i).dst, Fact{double(o.aux), double(o.aux), false});
+            intOp(Plus, Operand{o.dst, 0}, Operand{nullptr, o.aux}, known(i).dst,
+                  Fact{double(o.aux), double(o.aux), false});
             set(o.dst, 0);
             return jumpTo(i, targetOf(o));
         case OpJump: return jumpTo(i, targetOf(o));
@@ -403,12 +401,8 @@ private:
             pushInt(o.a);
             c_.op(Op::I32Eqz);
             return jumpIf(i, targetOf(o));
-        case OpWriteInt:
-            pushInt(o.a);
-            return c_.op(Op::Call, HelperOutInt);
-        case OpWriteReal:
-            pushReal(o.a);
-            return c_.op(Op::Call, HelperOutReal);
+        case OpWriteInt: pushInt(o.a); return c_.op(Op::Call, HelperOutInt);
+        case OpWriteReal: pushReal(o.a); return c_.op(Op::Call, HelperOutReal);
         case OpWriteText:
             if (o.aux < 0 || o.aux >= StringSlots) throw Refused{};
             c_.i32(o.aux);

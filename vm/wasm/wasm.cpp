@@ -103,8 +103,7 @@ bool RunWasm() {
     const int helpers[HelperCount] = {helperIndex(&outInt), helperIndex(&outReal), helperIndex(&wasmText),
                                       helperIndex(&outLineEnd), helperIndex(&wasmRead)};
     double compiled = 0;
-    if (explain)
-        std::fprintf(stderr, "wasm: %d operations into %zu bytes in %.3f ms\n", opCount, code.size(), emitted);
+    if (explain) std::fprintf(stderr, "wasm: %d operations into %zu bytes in %.3f ms\n", opCount, code.size(), emitted);
     const int end = pelunkRunModule(code.data(), static_cast<int>(code.size()), helpers, &compiled);
     if (end == WasmNotRun) {
         if (explain) std::fprintf(stderr, "wasm: the host refused the module; the fast path runs the store\n");

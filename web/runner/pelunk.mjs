@@ -56,8 +56,7 @@ createPelunk({
   // The core's own variables (PELUNK_WASM_EXPLAIN), as the native program sees them.
   preRun: [
     (module) => {
-      for (const [name, value] of Object.entries(process.env))
-        if (name.startsWith("PELUNK_")) module.ENV[name] = value;
+      for (const [name, value] of Object.entries(process.env)) if (name.startsWith("PELUNK_")) module.ENV[name] = value;
     },
   ],
 });
