@@ -90,6 +90,12 @@ public:
         ret_ = local(wasm::I32);
         planLocals();
         planSpans();
+        readBound_ = chooseReadBound();
+        if (readBound_ > 0 && !planLeaving()) {
+            readBound_ = 0;
+            facts_ = analyse();
+        }
+        leaves_ = readBound_ > 0 && !Narrow;
         prologue();
         c_.byte(Op::Block);
         c_.byte(wasm::Void);
@@ -123,6 +129,11 @@ private:
     std::vector<Span> spans_;
     std::vector<Span> open_;   // the spans open at the operation being emitted, outermost first
     std::uint32_t extra_ = 0;  // ifs open inside the operation being emitted
+    int readBound_ = 0;        // > 0: the code assumes every integer read within it (below)
+    bool leaves_ = false;      // a failed integer check leaves for the fast path (32 bits, readBound_)
+    // Under a bound: the type each stack cell is read as next, before each operation (-1:
+    // it is written before any read), for the cells to be handed to the fast path.
+    std::vector<std::vector<std::int8_t>> live_;
 
     std::uint32_t local(wasm::Type t) {
         locals_.push_back(t);
@@ -317,6 +328,149 @@ private:
         c_.op(Op::Br, static_cast<std::uint32_t>(open_.size()) + extra_);
     }
 
+    // --- Under a bound ---
+    //
+    // As native code does (vm/native/README.md, "Two versions"), the store may be compiled
+    // with the facts that hold while every integer read lies within [-R, R] and, at 32 bits,
+    // every integer an operation makes within [-BoundedResults, BoundedResults], the R chosen
+    // as native code chooses it. The code then checks each integer read against the bound and
+    // each integer check the facts do not leave out, and where one fails it leaves: every
+    // cell goes back to memory and the fast path goes on from the operation (after a read,
+    // the next one; else the same one, of which nothing was done), with the facts that hold
+    // for every run. Leaving is always exact, so the bound decides only the speed.
+
+    static std::vector<int> loopDepths() {
+        std::vector<int> depth(static_cast<std::size_t>(opCount), 0);
+        for (int i = 0; i < opCount; ++i) {
+            if (!shapeOf(ops[i].code).jumps) continue;
+            const int t = targetOf(ops[i]);
+            if (t > i) continue;  // forward: no loop
+            for (int k = t; k <= i; ++k) ++depth[static_cast<std::size_t>(k)];
+        }
+        return depth;
+    }
+
+    // How many of the guards of an integer operation the facts leave out, its results kept
+    // within limit: native code's measure.
+    static int guardsLeftOut(const FastOp& o, const OpFacts& f, double limit) {
+        if (o.code == OpAddII || o.code == OpSubII || o.code == OpMulII)
+            return integerExact(operatorOf(o.code), f.a, f.b, limit) ? 1 : 0;
+        if (o.code == OpStepJump) return integerExact(Plus, f.dst, Fact{double(o.aux), double(o.aux), false}, limit);
+        if (o.code == OpMoveInt) return f.a.small() ? 1 : 0;
+        if (isBranch(o.code) && typesOf(o.code) == 0) return f.a.small() || f.b.small() ? 1 : 0;
+        return 0;
+    }
+
+    // The bound under which the most integer guards inside loops (weighted by depth, 16 a
+    // level) are left out, the larger of two alike; 0 where none leaves out more than the
+    // facts of every run. facts_ are then those under it.
+    int chooseReadBound() {
+        static constexpr int ReadBounds[] = {0xfffffe, 0x100000, 0x20000, 0x4000, 0x800, 0x100};
+        if (Narrow && std::none_of(ops, ops + opCount, [](const FastOp& o) { return o.code == OpReadInt; })) return 0;
+        const std::vector<int> depth = loopDepths();
+        auto score = [&](const std::vector<OpFacts>& facts, double limit) {
+            std::int64_t left = 0;
+            for (int i = 0; i < opCount; ++i) {
+                const int d = depth[static_cast<std::size_t>(i)];
+                if (d > 0) left += guardsLeftOut(ops[i], facts[static_cast<std::size_t>(i)], limit) << (4 * std::min(d, 8));
+            }
+            return left;
+        };
+        std::int64_t best = score(facts_, double(Lim));
+        int bound = 0;
+        for (const int candidate : ReadBounds) {
+            std::vector<OpFacts> facts = analyse(candidate);
+            if (facts.size() != static_cast<std::size_t>(opCount)) continue;
+            const std::int64_t got = score(facts, Narrow ? double(Lim) : double(BoundedResults));
+            if (got > best) {
+                best = got;
+                bound = candidate;
+                facts_ = std::move(facts);
+            }
+        }
+        return bound;
+    }
+
+    // The type an operation reads or writes the stack cell key as, or -1.
+    static int readAs(const FastOp& o, const cislo* cell) {
+        const OpShape& shape = shapeOf(o.code);
+        if (shape.a != Kind::No && o.a == cell) return typeOf(shape.a, o);
+        if (shape.b != Kind::No && o.b == cell) return typeOf(shape.b, o);
+        if (o.code == OpStepJump && o.dst == cell) return 0;
+        return -1;
+    }
+
+    // The operations that may follow operation i.
+    static std::vector<int> successors(int i) {
+        const FastOp& o = ops[i];
+        std::vector<int> next;
+        if (shapeOf(o.code).jumps) next.push_back(targetOf(o));
+        const bool falls = o.code != OpJump && o.code != OpStepJump && o.code != OpStop && o.code != OpOverflow &&
+                           o.code != OpBadAddress && o.code != OpTypeClash;
+        if (falls && i + 1 < opCount) next.push_back(i + 1);
+        return next;
+    }
+
+    // live_, by a backward walk to its fixed point; false where a cell would be read as
+    // either type (the decoder rules that out) or a read is the last operation.
+    bool planLeaving() {
+        constexpr std::int8_t Dead = -1;
+        constexpr std::int8_t Both = 2;
+        live_.assign(static_cast<std::size_t>(opCount) + 1, std::vector<std::int8_t>(StackSize, Dead));
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (int i = opCount - 1; i >= 0; --i) {
+                std::vector<std::int8_t> in(StackSize, Dead);
+                for (const int n : successors(i))
+                    for (int k = 0; k < StackSize; ++k) {
+                        const std::int8_t t = live_[static_cast<std::size_t>(n)][static_cast<std::size_t>(k)];
+                        std::int8_t& here = in[static_cast<std::size_t>(k)];
+                        here = here == Dead ? t : t == Dead || t == here ? here : Both;
+                    }
+                const FastOp& o = ops[i];
+                for (int k = 0; k < StackSize; ++k) {
+                    const cislo* cell = &z[k];
+                    if (shapeOf(o.code).dst != Kind::No && o.dst == cell) in[static_cast<std::size_t>(k)] = Dead;
+                    const int t = readAs(o, cell);
+                    if (t >= 0) in[static_cast<std::size_t>(k)] = static_cast<std::int8_t>(t);
+                }
+                if (in != live_[static_cast<std::size_t>(i)]) {
+                    live_[static_cast<std::size_t>(i)] = std::move(in);
+                    changed = true;
+                }
+            }
+        }
+        for (int i = 0; i < opCount; ++i) {
+            for (const std::int8_t t : live_[static_cast<std::size_t>(i)])
+                if (t == Both) return false;
+            if (ops[i].code == OpReadInt && i + 1 >= opCount) return false;
+        }
+        return true;
+    }
+
+    // Leaves for the fast path at operation i: every variable and every stack cell it reads
+    // goes back to memory (a stack cell with its type, as the fast path's Copy passes it on).
+    void leave(int i) {
+        writeBack();
+        for (int k = 0; k < StackSize; ++k) {
+            const int t = live_[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)];
+            if (t < 0 || home_[MemorySize + k][t] < 0) continue;
+            writeCell(MemorySize + k, t);
+            c_.i32(static_cast<std::int32_t>(addressOf(&z[k].typ)));
+            c_.i32(t);
+            storeCell(0);
+        }
+        endWith(WasmLeft - i);
+    }
+
+    // Leaves at operation i unless the check on the stack (1 when it holds) holds.
+    void leaveUnless(int i) {
+        c_.op(Op::I32Eqz);
+        openIf(wasm::Void);
+        leave(i);
+        closeIf();
+    }
+
     // --- Operations ---
 
     const OpFacts& known(int i) const { return facts_[static_cast<std::size_t>(i)]; }
@@ -345,7 +499,7 @@ private:
         case OpAddII:
         case OpSubII:
         case OpMulII:
-            intOp(operatorOf(o.code), Operand{o.a, 0}, Operand{o.b, 0}, known(i).a, known(i).b);
+            intOp(operatorOf(o.code), Operand{o.a, 0}, Operand{o.b, 0}, known(i).a, known(i).b, i);
             return set(o.dst, 0);
         case OpAddIR:
         case OpAddRI:
@@ -393,7 +547,7 @@ private:
             return set(o.dst, 0);
         case OpStepJump:
             intOp(Plus, Operand{o.dst, 0}, Operand{nullptr, o.aux}, known(i).dst,
-                  Fact{double(o.aux), double(o.aux), false});
+                  Fact{double(o.aux), double(o.aux), false}, i);
             set(o.dst, 0);
             return jumpTo(i, targetOf(o));
         case OpJump: return jumpTo(i, targetOf(o));
@@ -451,9 +605,12 @@ private:
     // Pushes l op r (Plus, Minus, Times) as addInt, subInt, mulInt of the runner compute it:
     // the integer instruction where the facts prove it exact, else behind its checks, with
     // the single-precision road beside it.
-    void intOp(int op, const Operand& l, const Operand& r, const Fact& fl, const Fact& fr) {
+    // Leaving (leaves_): the result is kept within BoundedResults, and where a check fails
+    // the run leaves at operation at.
+    void intOp(int op, const Operand& l, const Operand& r, const Fact& fl, const Fact& fr, int at) {
         const Op iop = op == Plus ? Op::I32Add : op == Minus ? Op::I32Sub : Op::I32Mul;
-        if (integerExact(op, fl, fr) || (Narrow && op != Times)) {
+        const std::int64_t limit = leaves_ ? BoundedResults : Lim;
+        if (integerExact(op, fl, fr, double(limit)) || (Narrow && op != Times)) {
             push(l);
             push(r);
             c_.op(iop);
@@ -484,16 +641,16 @@ private:
             c_.op(Op::I32WrapI64);
             c_.op(Op::LocalSet, exact);
             c_.op(Op::LocalGet, wide);
-            c_.i64(Lim);
+            c_.i64(limit);
             c_.op(Op::I64Add);
-            c_.i64(2 * Lim);
+            c_.i64(2 * limit);
             c_.op(Op::I64LeU);
         } else {  // with both operands within 2^24 the 32-bit result is exact
             c_.op(Op::LocalGet, a);
             c_.op(Op::LocalGet, b);
             c_.op(iop);
             c_.op(Op::LocalSet, exact);
-            within(exact, Lim);
+            within(exact, limit);
         }
         if (!Narrow) {  // 32-bit operands within 2^24
             if (!fl.small()) {
@@ -504,6 +661,11 @@ private:
                 within(b, Lim);
                 c_.op(Op::I32And);
             }
+        }
+        if (leaves_) {
+            leaveUnless(at);
+            c_.op(Op::LocalGet, exact);
+            return;
         }
         openIf(wasm::I32);
         c_.op(Op::LocalGet, exact);
@@ -520,6 +682,11 @@ private:
             const std::uint32_t x = local(wasm::I32);
             c_.op(Op::LocalSet, x);
             within(x, Lim);
+            if (leaves_) {
+                leaveUnless(i);
+                c_.op(Op::LocalGet, x);
+                return set(o.dst, 0);
+            }
             openIf(wasm::I32);
             c_.op(Op::LocalGet, x);
             c_.op(Op::Else);
@@ -654,6 +821,15 @@ private:
         c_.op(Op::Call, HelperRead);
         loadCell(key, typ);
         set(o.dst, typ);
+        if (readBound_ > 0 && typ == 0) {  // beyond the bound: on in the fast path
+            const std::uint32_t x = static_cast<std::uint32_t>(home_[key][0]);
+            c_.op(Op::LocalGet, x);
+            c_.i32(readBound_);
+            c_.op(Op::I32Add);
+            c_.i32(2 * readBound_);
+            c_.op(Op::I32LeU);
+            leaveUnless(static_cast<int>(&o - ops) + 1);
+        }
     }
 };
 

@@ -109,8 +109,14 @@ bool RunWasm() {
         if (explain) std::fprintf(stderr, "wasm: the host refused the module; the fast path runs the store\n");
         return false;
     }
-    flushOut();  // before the diagnostic of a run-time end too
     if (explain) std::fprintf(stderr, "wasm: the host compiled it in %.3f ms\n", compiled);
+    if (end <= WasmLeft && WasmLeft - end < opCount) {
+        if (explain) std::fprintf(stderr, "wasm: an integer left the bound; the fast path goes on at %d\n", WasmLeft - end);
+        const FastOp* rest = RunDecoded(&ops[WasmLeft - end]);
+        while (rest != nullptr && SliceOver) rest = RunDecoded(rest);
+        return true;
+    }
+    flushOut();  // before the diagnostic of a run-time end too
     if (end >= 0 && end < opCount && ops[end].code == OpStop) {
         v = static_cast<PlatInt>(ops[end].left - 1);
         ic = static_cast<PlatInt>(ops[end].aux + 1);

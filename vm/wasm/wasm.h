@@ -26,6 +26,9 @@ enum WasmEnd : int {
     WasmType = -4,
     WasmBadCode = -5,
     WasmNotRun = -100,  // the host would not compile or instantiate the module
+    // WasmLeft - i: the run goes on in the fast path at operation i, every cell it reads in
+    // memory (the code assumed a bound that an integer broke).
+    WasmLeft = -1000,
 };
 
 // The functions the module imports, in this order (vm/wasm/wasm.cpp hands them over).
