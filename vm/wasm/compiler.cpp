@@ -372,13 +372,22 @@ private:
             std::int64_t left = 0;
             for (int i = 0; i < opCount; ++i) {
                 const int d = depth[static_cast<std::size_t>(i)];
-                if (d > 0) left += guardsLeftOut(ops[i], facts[static_cast<std::size_t>(i)], limit) << (4 * std::min(d, 8));
+                if (d > 0)
+                    left += guardsLeftOut(ops[i], facts[static_cast<std::size_t>(i)], limit) << (4 * std::min(d, 8));
             }
             return left;
         };
         std::int64_t best = score(facts_, double(Lim));
+        // Every check in loops left out: no bound leaves out more (this one is larger).
+        std::int64_t all = 0;
+        for (int i = 0; i < opCount; ++i) {
+            const int d = depth[static_cast<std::size_t>(i)];
+            const OpFacts exact{Fact{0, 0, false}, Fact{0, 0, false}, Fact{0, 0, false}};
+            if (d > 0) all += guardsLeftOut(ops[i], exact, double(Lim)) << (4 * std::min(d, 8));
+        }
         int bound = 0;
         for (const int candidate : ReadBounds) {
+            if (best == all) break;
             std::vector<OpFacts> facts = analyse(candidate);
             if (facts.size() != static_cast<std::size_t>(opCount)) continue;
             const std::int64_t got = score(facts, Narrow ? double(Lim) : double(BoundedResults));
@@ -417,25 +426,31 @@ private:
         constexpr std::int8_t Dead = -1;
         constexpr std::int8_t Both = 2;
         live_.assign(static_cast<std::size_t>(opCount) + 1, std::vector<std::int8_t>(StackSize, Dead));
+        std::vector<int> cells;  // the stack cells the operations use
+        for (int k = 0; k < StackSize; ++k)
+            if (home_[MemorySize + k][0] >= 0 || home_[MemorySize + k][1] >= 0) cells.push_back(k);
+        std::vector<std::vector<int>> next(static_cast<std::size_t>(opCount));
+        for (int i = 0; i < opCount; ++i) next[static_cast<std::size_t>(i)] = successors(i);
+        std::vector<std::int8_t> in(StackSize, Dead);
         for (bool changed = true; changed;) {
             changed = false;
             for (int i = opCount - 1; i >= 0; --i) {
-                std::vector<std::int8_t> in(StackSize, Dead);
-                for (const int n : successors(i))
-                    for (int k = 0; k < StackSize; ++k) {
+                for (const int k : cells) in[static_cast<std::size_t>(k)] = Dead;
+                for (const int n : next[static_cast<std::size_t>(i)])
+                    for (const int k : cells) {
                         const std::int8_t t = live_[static_cast<std::size_t>(n)][static_cast<std::size_t>(k)];
                         std::int8_t& here = in[static_cast<std::size_t>(k)];
                         here = here == Dead ? t : t == Dead || t == here ? here : Both;
                     }
                 const FastOp& o = ops[i];
-                for (int k = 0; k < StackSize; ++k) {
+                for (const int k : cells) {
                     const cislo* cell = &z[k];
                     if (shapeOf(o.code).dst != Kind::No && o.dst == cell) in[static_cast<std::size_t>(k)] = Dead;
                     const int t = readAs(o, cell);
                     if (t >= 0) in[static_cast<std::size_t>(k)] = static_cast<std::int8_t>(t);
                 }
                 if (in != live_[static_cast<std::size_t>(i)]) {
-                    live_[static_cast<std::size_t>(i)] = std::move(in);
+                    live_[static_cast<std::size_t>(i)] = in;
                     changed = true;
                 }
             }

@@ -27,7 +27,6 @@
 // clang-format off
 EM_JS(int, pelunkRunModule, (const std::uint8_t* code, int size, const int* helpers, double* compiled), {
     const bytes = HEAPU8.slice(code, code + size);
-    if (typeof process === "object" && process.env.PELUNK_WASM_DUMP) process.getBuiltinModule("fs").writeFileSync(process.env.PELUNK_WASM_DUMP, bytes);
     const node = typeof process === "object" && typeof process.getBuiltinModule === "function";
     const v8 = node ? process.getBuiltinModule("v8") : null;
     let instance;
@@ -111,7 +110,8 @@ bool RunWasm() {
     }
     if (explain) std::fprintf(stderr, "wasm: the host compiled it in %.3f ms\n", compiled);
     if (end <= WasmLeft && WasmLeft - end < opCount) {
-        if (explain) std::fprintf(stderr, "wasm: an integer left the bound; the fast path goes on at %d\n", WasmLeft - end);
+        if (explain)
+            std::fprintf(stderr, "wasm: an integer left the bound; the fast path goes on at %d\n", WasmLeft - end);
         const FastOp* rest = RunDecoded(&ops[WasmLeft - end]);
         while (rest != nullptr && SliceOver) rest = RunDecoded(rest);
         return true;
