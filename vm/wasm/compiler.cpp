@@ -355,7 +355,7 @@ private:
     static int guardsLeftOut(const FastOp& o, const OpFacts& f, double limit) {
         if (o.code == OpAddII || o.code == OpSubII || o.code == OpMulII)
             return integerExact(operatorOf(o.code), f.a, f.b, limit) ? 1 : 0;
-        if (o.code == OpStepJump) return integerExact(Plus, f.dst, Fact{double(o.aux), double(o.aux), false}, limit);
+        if (o.code == OpStepJump) return stepGuarded(f.dst, o.aux) ? 0 : 1;
         if (o.code == OpMoveInt) return f.a.small() ? 1 : 0;
         if (isBranch(o.code) && typesOf(o.code) == 0) return f.a.small() || f.b.small() ? 1 : 0;
         return 0;
@@ -560,11 +560,7 @@ private:
             if (o.rel > Relation::Ge) throw Refused{};
             condition(o, o.rel, o.types, known(i));
             return set(o.dst, 0);
-        case OpStepJump:
-            intOp(Plus, Operand{o.dst, 0}, Operand{nullptr, o.aux}, known(i).dst,
-                  Fact{double(o.aux), double(o.aux), false}, i);
-            set(o.dst, 0);
-            return jumpTo(i, targetOf(o));
+        case OpStepJump: step(o, i); return jumpTo(i, targetOf(o));
         case OpJump: return jumpTo(i, targetOf(o));
         case OpJumpIfZero:
             pushInt(o.a);
@@ -688,6 +684,53 @@ private:
         viaSingle(op, a, b);
         closeIf();
         if (Narrow) c_.op(Op::I32Extend16S);
+    }
+
+    // The range a counter must lie in for its step to need no single precision: it and its
+    // next value within 2^24 (native code's guard, which its analysis of a bound knows).
+    static std::int64_t stepLow(std::int64_t k) { return std::max(-Lim, 1 - Lim - k); }
+    static std::int64_t stepHigh(std::int64_t k) { return std::min(Lim, Lim - 1 - k); }
+    static bool stepGuarded(const Fact& counter, std::int64_t k) {
+        return !Narrow && (counter.lo < double(stepLow(k)) || counter.hi > double(stepHigh(k)));
+    }
+
+    // StepJump's step: the counter + k as addInt computes it, behind native code's guard
+    // where the facts do not leave it out (16 bits: none, the sum wraps).
+    void step(const FastOp& o, int i) {
+        const std::int64_t k = o.aux;
+        if (!stepGuarded(known(i).dst, k)) {
+            pushInt(o.dst);
+            c_.i32(static_cast<std::int32_t>(k));
+            c_.op(Op::I32Add);
+            if (Narrow) c_.op(Op::I32Extend16S);
+            return set(o.dst, 0);
+        }
+        const std::uint32_t x = local(wasm::I32);
+        const std::uint32_t by = local(wasm::I32);
+        pushInt(o.dst);
+        c_.op(Op::LocalSet, x);
+        c_.i32(static_cast<std::int32_t>(k));
+        c_.op(Op::LocalSet, by);
+        c_.op(Op::LocalGet, x);
+        c_.i32(static_cast<std::int32_t>(-stepLow(k)));
+        c_.op(Op::I32Add);
+        c_.i32(static_cast<std::int32_t>(stepHigh(k) - stepLow(k)));
+        c_.op(Op::I32LeU);
+        if (leaves_) {
+            leaveUnless(i);
+            c_.op(Op::LocalGet, x);
+            c_.op(Op::LocalGet, by);
+            c_.op(Op::I32Add);
+            return set(o.dst, 0);
+        }
+        openIf(wasm::I32);
+        c_.op(Op::LocalGet, x);
+        c_.op(Op::LocalGet, by);
+        c_.op(Op::I32Add);
+        c_.op(Op::Else);
+        viaSingle(Plus, x, by);
+        closeIf();
+        set(o.dst, 0);
     }
 
     // MoveInt: an integer into an integer variable passes through single precision.
