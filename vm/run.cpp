@@ -32,7 +32,7 @@ void Run() {
 #endif
 #if PELUNK_WASM
     // Under WebAssembly, so does the module compiled for the store.
-    if (wasm && RunWasm()) return;
+    if (wasm && RunWasm(RunEngine == Engine::Wasm)) return;
 #endif
     // The fuzz build counts steps in the fast path too, a group at a time; the group it
     // cannot pay for runs in the plain loop, from a stack z that is exactly the plain loop's.

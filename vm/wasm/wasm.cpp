@@ -12,6 +12,7 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -89,8 +90,14 @@ void wasmText(int slot) {
     outText(text.c_str(), text.size());
 }
 
-bool RunWasm() {
+bool RunWasm(bool named) {
     const bool explain = flag("PELUNK_WASM_EXPLAIN");
+    const bool loops = std::any_of(
+        ops, ops + opCount, [](const FastOp& o) { return shapeOf(o.code).jumps && o.jump != nullptr && o.jump <= &o; });
+    if (!named && !loops) {
+        if (explain) std::fprintf(stderr, "wasm: no loop; the fast path runs the store\n");
+        return false;
+    }
     const double start = emscripten_get_now();
     const std::vector<std::uint8_t> code = emitWasm();
     const double emitted = emscripten_get_now() - start;

@@ -12,8 +12,10 @@
 // Compiles the operations the last successful FastDecodes() left, runs them from the first
 // with an empty stack to the STOP (v and ic as the plain loop leaves them) or to the
 // diagnostic of machine.h that ends the run. False, with nothing run, when the store cannot
-// be compiled or the module cannot be had: then the fast path runs it.
-bool RunWasm();
+// be compiled or the module cannot be had: then the fast path runs it. Unless named (the
+// engine chosen by name), a store without a loop is left to the fast path too: it runs
+// each operation once at most, and its compilation would take longer than that.
+bool RunWasm(bool named);
 
 // --- For the compiler and its module alone ---
 
