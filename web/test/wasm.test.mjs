@@ -138,7 +138,7 @@ const reals = [
 ];
 
 for (const bits of [32, 16]) {
-  test(`the module runs the generated programs as the plain loop does, ${bits} bits`, async () => {
+  test(`the module runs the generated programs as the plain loop does, ${bits} bits`, async (t) => {
     const dir = path.join(work, `gen${bits}`);
     fs.mkdirSync(dir);
     const made = spawnSync(process.env.PELUNK_CORPUS, [dir, String(bits), "1", String(cases)]);
@@ -149,7 +149,9 @@ for (const bits of [32, 16]) {
       what: `seed ${k + 1}`,
     }));
     // Most generated programs translate, decode and compile, or the comparison says little.
-    assert.ok((await compare(bits, list)) > cases / 3);
+    const compiled = await compare(bits, list);
+    t.diagnostic(`${compiled} of ${cases} ran in the module`);
+    assert.ok(compiled > cases / 3);
   });
 
   test(`the module keeps the analysis' bounds and the NaN rule as the plain loop does, ${bits} bits`, async () => {
