@@ -20,8 +20,8 @@
 // Exactness. Integer BOP goes through single precision where the facts do not prove the
 // integer instruction gives the same (operands and exact result within 2^24; 16 bits: a
 // product within 2^24); the check and both roads are in the code. WebAssembly leaves open
-// which NaN an operation gives, so wherever a real result may be a NaN (an operand not
-// proven finite) the rule is spelt out: the left operand where it is a NaN, else the right
+// which NaN an operation gives, so wherever a real result may be a NaN (by the facts of
+// its operands) the rule is spelt out: the left operand where it is a NaN, else the right
 // one where it is one, else the default NaN of x86-64's SSE, the negative quiet NaN. That is
 // what the plain loop and native code give on x86-64.
 #include <algorithm>
@@ -758,12 +758,28 @@ private:
         set(o.dst, 0);
     }
 
-    // The operand can be no NaN and no infinity: an integer, a constant that is finite, or a
-    // value the analysis proved so. (A literal can be a NaN: 0e999 is 0 times infinity.)
-    static bool finite(const cislo* c, int typ, const Fact& f) {
-        if (typ == 0) return true;
-        if (keyOf(c) < 0) return std::isfinite(c->hodn.real);
-        return f.finite();
+    // What is known of an operand: a constant's value (a literal can be a NaN: 0e999 is 0
+    // times infinity), else the analysis' fact; an integer is never a NaN.
+    static Fact operandFact(const cislo* c, int typ, const Fact& f) {
+        if (keyOf(c) >= 0) return typ == 0 ? Fact{f.lo, f.hi, false} : f;
+        const double v = typ == 0 ? double(c->hodn.cele) : double(c->hodn.real);
+        if (std::isnan(v)) return Fact{0, 0, true};
+        return Fact{v, v, false};
+    }
+    static bool mayBeInfinite(const Fact& f) { return std::isinf(f.lo) || std::isinf(f.hi); }
+    static bool mayBeZero(const Fact& f) { return f.lo <= 0 && f.hi >= 0; }
+
+    // Whether l op r may be a NaN: where an operand is one, or of a sum or difference both
+    // operands infinite, of a product an infinity and a 0, of a quotient two infinities (0 / 0
+    // too, where no check ended the run first).
+    static bool mayGiveNaN(int op, const Fact& l, const Fact& r) {
+        if (l.nan || r.nan) return true;
+        switch (op) {
+        case Plus:
+        case Minus: return mayBeInfinite(l) && mayBeInfinite(r);
+        case Times: return (mayBeInfinite(l) && mayBeZero(r)) || (mayBeZero(l) && mayBeInfinite(r));
+        default: return (mayBeInfinite(l) && mayBeInfinite(r)) || (mayBeZero(l) && mayBeZero(r));
+        }
     }
 
     // The real BOPs (and every Div): in single precision; where a NaN may arise, the rule
@@ -776,9 +792,7 @@ private:
         const OpFacts& k = known(i);
         const Op fop = op == Plus ? Op::F32Add : op == Minus ? Op::F32Sub : op == Times ? Op::F32Mul : Op::F32Div;
         if (op == Divide && !k.b.nonzero()) divisorCheck(o.b, tb);
-        // Finite operands give no NaN: not a sum or difference (infinities of opposite signs),
-        // nor a product (infinity times 0), nor a quotient (0 / 0 has ended the run).
-        if (finite(o.a, ta, k.a) && finite(o.b, tb, k.b)) {
+        if (!mayGiveNaN(op, operandFact(o.a, ta, k.a), operandFact(o.b, tb, k.b))) {
             pushAsReal(o.a, ta);
             pushAsReal(o.b, tb);
             c_.op(fop);
