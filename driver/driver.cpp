@@ -95,6 +95,8 @@ std::FILE* openEvents(const std::string& name, std::string& why) {
 // The engines this build has, for --version.
 #if PELUNK_NATIVE
 constexpr const char* engines = "interp, fast, native";
+#elif PELUNK_WASM
+constexpr const char* engines = "interp, fast, wasm";
 #else
 constexpr const char* engines = "interp, fast";
 #endif

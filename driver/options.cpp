@@ -136,6 +136,7 @@ constexpr Row rows[] = {
          if (is(arg, "interp")) o.engine = Engine::Plain;
          else if (is(arg, "fast")) o.engine = Engine::Fast;
          else if (is(arg, "native")) o.engine = Engine::Native;
+         else if (is(arg, "wasm")) o.engine = Engine::Wasm;
          else if (is(arg, "auto")) o.engine = Engine::Automatic;
          else return false;
          return true;
@@ -143,7 +144,8 @@ constexpr Row rows[] = {
      .argument = "=ENGINE",
      .help = "'interp': the plain interpreter loop; 'fast': the pre-decoded\n"
              "interpreter where it applies; 'native': machine code where it\n"
-             "is built and applies; 'auto' (the default): the fastest",
+             "is built and applies; 'wasm': the same under WebAssembly;\n"
+             "'auto' (the default): the fastest",
      .listHelp = "accepted and checked; nothing runs",
      .takes = Takes::Value, .letter = 0},
     {.name = "help",

@@ -6,6 +6,9 @@
 #if PELUNK_NATIVE
 #include "vm/native/native.h"
 #endif
+#if PELUNK_WASM
+#include "vm/wasm/wasm.h"
+#endif
 
 Engine RunEngine = Engine::Automatic;
 
@@ -16,8 +19,9 @@ void Run() {
     // (Recoverable), whose fast path counts steps too; native code counts none.
     const bool counted = StepsLeft >= 0;
     const bool plainOnly = recorder != nullptr || RunEngine == Engine::Plain || (counted && !Recoverable);
-    [[maybe_unused]] const bool native =
-        !counted && (RunEngine == Engine::Native || (RunEngine == Engine::Automatic && !Recoverable));
+    const bool automatic = RunEngine == Engine::Automatic && !Recoverable;
+    [[maybe_unused]] const bool native = !counted && (RunEngine == Engine::Native || automatic);
+    [[maybe_unused]] const bool wasm = !counted && (RunEngine == Engine::Wasm || automatic);
     if (plainOnly || !FastDecodes()) {
         ResumePlain(0);
         return;
@@ -25,6 +29,10 @@ void Run() {
 #if PELUNK_NATIVE
     // Native code takes what it can compile; the rest runs in the fast path, unannounced.
     if (native && RunNative()) return;
+#endif
+#if PELUNK_WASM
+    // Under WebAssembly, so does the module compiled for the store.
+    if (wasm && RunWasm(RunEngine == Engine::Wasm)) return;
 #endif
     // The fuzz build counts steps in the fast path too, a group at a time; the group it
     // cannot pay for runs in the plain loop, from a stack z that is exactly the plain loop's.

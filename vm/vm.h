@@ -4,11 +4,13 @@
 #include "vm/machine.h"
 
 // Which loop runs the store. Automatic: the fastest that can prove it exact, native code
-// (vm/native/) where it is built and compiles the store, else the fast path. Native: the same.
+// (vm/native/) where it is built and compiles the store, under WebAssembly the module of
+// vm/wasm/, else the fast path. Native and Wasm: that one where it is built and compiles
+// the store, else the fast path.
 // Whatever is chosen, a recorder or a step limit means the plain loop, which reports every
 // step; in the fuzz build, which counts steps in the fast path too, native code runs only
 // when it is named and no step limit is set.
-enum class Engine { Automatic, Plain, Fast, Native };
+enum class Engine { Automatic, Plain, Fast, Native, Wasm };
 extern Engine RunEngine;
 
 // Runs the store from instruction 0 to its STOP, as RunEngine and the store allow: in the

@@ -15,11 +15,20 @@
 import { fstatSync, statSync } from "node:fs";
 import { createRequire } from "node:module";
 import { isatty } from "node:tty";
+import v8 from "node:v8";
 
 // V8 runs each function first in its baseline code and optimises what runs long, from the
 // function's next call on; the machine's loops come back to their caller every so often
 // (Sliced, vm/machine.h), so a long run reaches optimised code while a short one never
 // waits for the optimising compiler.
+
+// The compilation of a program to WebAssembly (vm/wasm/) runs the analysis a few times, once,
+// which is enough for V8 to give its functions optimised code in the background, and Node
+// waits for that compiler before the process ends (50 ms and more on a busy machine); ten
+// times the budget of executed code before that leaves them in baseline code, while the
+// loops of the slices still reach optimised code within a few milliseconds. Set here, as
+// the process runs: on Node's command line any V8 flag costs Node's start-up snapshot.
+v8.setFlagsFromString("--wasm-tiering-budget=20000000");
 
 const require = createRequire(import.meta.url);
 
@@ -79,4 +88,10 @@ createPelunk({
   onRuntimeInitialized() {
     for (const fd of [0, 1, 2]) this.FS.streams[fd].tty = isatty(fd);
   },
+  // The core's own variables (PELUNK_WASM_EXPLAIN), as the native program sees them.
+  preRun: [
+    (module) => {
+      for (const [name, value] of Object.entries(process.env)) if (name.startsWith("PELUNK_")) module.ENV[name] = value;
+    },
+  ],
 });

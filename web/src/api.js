@@ -66,14 +66,16 @@ function view() {
 export function installApi() {
   const ready = core.run({ warm: true, bits: 32 }).catch(() => {});
   window.pelunk = {
-    // {source, input, bits, args}: resolves to {stdout, stderr, status, events}, events parsed.
-    async run({ source, input = "", bits = 32, args = [] }) {
-      const result = await core.run({ source, input, bits: Number(bits) === 16 ? 16 : 32, args, model: false });
+    // {source, input, bits, args, record, env}: resolves to {stdout, stderr, status, events},
+    // events parsed; record false: none recorded, the run in the fastest engine.
+    async run({ source, input = "", bits = 32, args = [], record = true, env = {} }) {
+      const width = Number(bits) === 16 ? 16 : 32;
+      const result = await core.run({ source, input, bits: width, args, model: false, record, env });
       return {
         stdout: result.stdout,
         stderr: result.stderr,
         status: result.status,
-        events: parseEvents(result.events),
+        events: record ? parseEvents(result.events) : [],
       };
     },
     view,

@@ -87,8 +87,9 @@ const PART_EVERY_MS = 200;
 const OUTPUT_KEPT = 2 << 20;
 
 // One run: the program's stdout and stderr (as Latin-1 text), its exit status, and its
-// events: their text (model false), or sent as parts to the page (model true).
-async function run({ id, source, input, bits, args = [], model, encoding = "latin1" }) {
+// events: their text (model false), or sent as parts to the page (model true). Unrecorded
+// (record false): no events, so the fastest engine runs it; env: the core's variables.
+async function run({ id, source, input, bits, args = [], model, encoding = "latin1", record = true, env = {} }) {
   const [factory, wasm] = await core(bits);
   const stdout = new Bytes(model ? OUTPUT_KEPT : Infinity);
   const stderr = new Bytes(model ? OUTPUT_KEPT : Infinity);
@@ -122,7 +123,7 @@ async function run({ id, source, input, bits, args = [], model, encoding = "lati
     sometimes();
   };
   const module = await factory({
-    arguments: [...args, `--events=${EVENTS}`, SOURCE],
+    arguments: [...args, ...(record ? [`--events=${EVENTS}`] : []), SOURCE],
     thisProgram: bits === 16 ? "pelunk16" : "pelunk",
     locateFile: (file) => file, // the module is given compiled: nothing is fetched
     stdin: () => (read < given.length ? given[read++] : null),
@@ -135,6 +136,7 @@ async function run({ id, source, input, bits, args = [], model, encoding = "lati
     preRun: [
       (m) => {
         m.FS.writeFile(SOURCE, bytesOf(source, encoding));
+        Object.assign(m.ENV, env);
         const device = m.FS.makedev(64, 0);
         m.FS.registerDevice(device, {
           open() {},
