@@ -93,13 +93,14 @@ inline constexpr int typesOf(FastCode c) { return (c - (isBranch(c) ? OpJEqII : 
 // The case labels of every arithmetic operation and of every conditional jump, for a
 // switch that takes each group as one.
 #define FAST_CASE(name, ...) case Op##name:
-#define FAST_ARITHMETIC_CASES        \
-    FAST_FAMILY(FAST_CASE, Add, Int) \
-    FAST_FAMILY(FAST_CASE, Sub, Int) FAST_FAMILY(FAST_CASE, Mul, Int) FAST_FAMILY(FAST_CASE, Div, Real)
-#define FAST_BRANCH_CASES                                                                  \
-    FAST_BRANCHES(FAST_CASE, Eq)                                                           \
-    FAST_BRANCHES(FAST_CASE, Ne) FAST_BRANCHES(FAST_CASE, Lt) FAST_BRANCHES(FAST_CASE, Gt) \
-        FAST_BRANCHES(FAST_CASE, Le) FAST_BRANCHES(FAST_CASE, Ge)
+// clang-format off
+#define FAST_ARITHMETIC_CASES                                                               \
+    FAST_FAMILY(FAST_CASE, Add, Int) FAST_FAMILY(FAST_CASE, Sub, Int)                       \
+    FAST_FAMILY(FAST_CASE, Mul, Int) FAST_FAMILY(FAST_CASE, Div, Real)
+#define FAST_BRANCH_CASES                                                                   \
+    FAST_BRANCHES(FAST_CASE, Eq) FAST_BRANCHES(FAST_CASE, Ne) FAST_BRANCHES(FAST_CASE, Lt)  \
+    FAST_BRANCHES(FAST_CASE, Gt) FAST_BRANCHES(FAST_CASE, Le) FAST_BRANCHES(FAST_CASE, Ge)
+// clang-format on
 
 static_assert(arithmeticCode(Divide, 1) == OpDivIR && shapeOf(OpDivII).dst == Kind::Real);
 static_assert(branchCode(Relation::Ge, 3) == OpJGeRR && shapeOf(OpJGeRR).a == Kind::Real);
