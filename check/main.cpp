@@ -377,7 +377,7 @@ struct Checker {
     // more with four times that time before it counts, so that the load of the machine
     // rarely makes one.
     Verdict judgeCase(const Submission& s, const Case& c, const RunResult& ref, RunResult& other) const {
-        const Verdict v = judge(s, c, ref, other);
+        Verdict v = judge(s, c, ref, other);
         if (v.kind != Class::TimeOut || settings.timeout > 0) return v;
         Limits longer = limitsFor(ref);
         longer.seconds *= ConfirmFactor;

@@ -115,13 +115,12 @@ private:
     // Whether a literal (its sign aside) is within the width and finite in single precision.
     bool fits(const std::string& literal) const {
         if (most == 0) return true;
-        const std::size_t from = literal.find_first_not_of("-(");
-        const std::size_t end = literal.find_first_not_of("0123456789", from);
-        if (from == std::string::npos || end == from) return true;  // a name
+        const std::size_t digits = literal.find_first_not_of("-(");
+        const std::size_t end = literal.find_first_not_of("0123456789", digits);
+        if (digits == std::string::npos || end == digits) return true;  // a name
         if (literal.find("e999") != std::string::npos) return false;
-        if (std::strtoll(literal.substr(from, end - from).c_str(), nullptr, 10) > most) return false;
-        const double value = std::strtod(literal.c_str() + from, nullptr);
-        return value <= FLT_MAX;
+        if (std::strtoll(literal.substr(digits, end - digits).c_str(), nullptr, 10) > most) return false;
+        return std::strtod(literal.c_str() + digits, nullptr) <= FLT_MAX;
     }
     // One of the list that fits the width; otherwise instead.
     template <typename T, std::size_t N>

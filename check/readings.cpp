@@ -201,10 +201,10 @@ std::vector<Rewrite> rewrites(const std::string& kind, const std::string& source
     };
     if (kind == "long-string") {
         add("cut to 254 characters", each([](std::string& t) {
-                if (isString(t) && t.size() - 2 > StringBuffer) t = t.substr(0, 1 + StringBuffer) + "'";
+                if (isString(t) && t.size() - 2 > StringBuffer) t.replace(1 + StringBuffer, std::string::npos, "'");
             }));
         add("refused: a lexical error on its line", each([](std::string& t) {
-                if (isString(t) && t.size() - 2 > StringBuffer) t = t.substr(0, 1 + StringBuffer);
+                if (isString(t) && t.size() - 2 > StringBuffer) t.resize(1 + StringBuffer);
             }));
     } else if (kind == "long-identifier") {
         add("cut to 2047 characters", each([](std::string& t) {
@@ -223,7 +223,7 @@ std::vector<Rewrite> rewrites(const std::string& kind, const std::string& source
                 if (!isNumber(t) || point == std::string::npos || t.find_first_of("eE") != std::string::npos ||
                     !beyond(t.substr(0, point), most))
                     return;
-                t = t.substr(0, 1) + "." + t.substr(1, point - 1) + t.substr(point + 1) + "e" +
+                t = std::string(1, t[0]) + "." + t.substr(1, point - 1) + t.substr(point + 1) + "e" +
                     std::to_string(point - 1);
             }));
         add("refused: a lexical error on its line", each([&](std::string& t) {

@@ -405,9 +405,11 @@ std::string toJunit(const std::vector<Report>& reports) {
     for (const Report& r : reports) {
         if (!r.notStarted.empty()) {
             const std::string name = escapeMarkup(r.name);
-            x += "<testsuite name=\"" + name + "\" tests=\"1\" failures=\"1\">\n  <testcase classname=\"" + name +
-                 "\" name=\"start\"><failure type=\"could not be started\" message=\"" + escapeMarkup(r.notStarted) +
-                 "\"/></testcase>\n</testsuite>\n";
+            x.append("<testsuite name=\"")
+                .append(name)
+                .append("\" tests=\"1\" failures=\"1\">\n  <testcase classname=\"");
+            x.append(name).append("\" name=\"start\"><failure type=\"could not be started\" message=\"");
+            x.append(escapeMarkup(r.notStarted)).append("\"/></testcase>\n</testsuite>\n");
             continue;
         }
         for (const TopicCount& t : r.topics) {

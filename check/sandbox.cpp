@@ -446,7 +446,6 @@ struct Ending {
 // The keeper's side of one run: a request taken apart, the command started and waited for,
 // everything it left killed and reaped.
 void keepOne(int socket, const char* data, std::size_t size, const int (&fds)[3]) {
-    static unsigned runs = 0;
     Request q{};
     int status = -1;
     pid_t child = -1;
@@ -471,6 +470,7 @@ void keepOne(int socket, const char* data, std::size_t size, const int (&fds)[3]
             limits.seconds = q.seconds;
             limits.memoryMiB = q.memoryMiB;
             limits.fileMiB = q.fileMiB;
+            static unsigned runs = 0;  // of this keeper, for the names of their groups
             group.make(places, "run" + std::to_string(getpid()) + "." + std::to_string(++runs), q.memoryMiB);
             if (pidNamespaces && pipe2(report, O_CLOEXEC) == 0) {
                 // A fork into a namespace of its own (the keeper has no threads).

@@ -14,11 +14,16 @@ long long StepLimit = -1;
 
 BeyondWidth IntegerBeyond = BeyondWidth::LowBits;
 
+namespace {
+// A whole number outside the 32-bit int, or a NaN.
+bool beyond32(float f) { return !(f >= -2147483648.0f && f < 2147483648.0f); }
+}  // namespace
+
 PlatInt floorToPlat(float x) {
     // Every float of magnitude 2^63 or more is a multiple of 2^40, so its low 32 bits are 0;
     // infinities and NaN give 0 as well.
     const float f = std::floor(x);
-    if (PELUNK_INT_BITS == 32 && IntegerBeyond != BeyondWidth::LowBits && !(f >= -0x1p31f && f < 0x1p31f)) {
+    if (PELUNK_INT_BITS == 32 && IntegerBeyond != BeyondWidth::LowBits && beyond32(f)) {
         if (IntegerBeyond == BeyondWidth::Lowest || f < 0) return wrap(0x80000000U);
         return f > 0 ? wrap(0x7fffffffU) : 0;  // NaN: 0
     }

@@ -124,7 +124,7 @@ private:
     wasm::Bytes c_;
     std::vector<OpFacts> facts_;
     std::vector<wasm::Type> locals_;
-    int home_[Keys][2];  // the local of each cell and type, -1 where none
+    int home_[Keys][2]{};  // the local of each cell and type, -1 where none
     std::uint32_t ret_ = 0;
     std::vector<Span> spans_;
     std::vector<Span> open_;   // the spans open at the operation being emitted, outermost first
@@ -243,10 +243,13 @@ private:
         for (int i = 0; i < opCount; ++i) {
             if (!shapeOf(ops[i].code).jumps) continue;
             const int t = targetOf(ops[i]);
-            auto& e = loopEnd[static_cast<std::size_t>(t)];
-            auto& s = blockStart[static_cast<std::size_t>(t)];
-            if (t <= i) e = std::max(e, i + 1);
-            else s = std::min(s, i);
+            if (t <= i) {
+                auto& e = loopEnd[static_cast<std::size_t>(t)];
+                e = std::max(e, i + 1);
+            } else {
+                auto& s = blockStart[static_cast<std::size_t>(t)];
+                s = std::min(s, i);
+            }
         }
         for (int t = 0; t < opCount; ++t) {
             if (loopEnd[static_cast<std::size_t>(t)] >= 0)

@@ -10,6 +10,9 @@
 // code, so a run in one call would stay in baseline code.
 #include "vm/wasm/wasm.h"
 
+// Built under emscripten alone; the guard keeps the JavaScript below from tools that read
+// every file of the tree as C++.
+#ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 
 #include <algorithm>
@@ -137,3 +140,5 @@ bool RunWasm(bool named) {
     default: badCode();
     }
 }
+
+#endif  // __EMSCRIPTEN__
