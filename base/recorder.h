@@ -3,6 +3,7 @@
 // with no recorder set nothing is recorded and nothing is paid beyond one test.
 #pragma once
 #include <cstddef>
+#include <iterator>
 #include <string>
 
 #include "base/platint.h"
@@ -25,6 +26,30 @@ struct TokenSeen {
     long end;
 };
 
+// The kinds of statement (the rule Prikaz), and their names in the events.
+enum class StatementKind { Assign, If, For, Read, Write, Compound, Empty };
+inline constexpr const char* statementNames[] = {"assign", "if", "for", "read", "write", "compound", "empty"};
+static_assert(std::size(statementNames) == static_cast<std::size_t>(StatementKind::Empty) + 1,
+              "statementNames follows StatementKind");
+inline const char* nameOf(StatementKind kind) { return statementNames[static_cast<std::size_t>(kind)]; }
+
+// The decisions of pelunk's own on points its language leaves open (docs/events.md,
+// "Decisions"), and their names in the events.
+enum class Decision { Crlf, LongIdentifier, LongString, LiteralWrap, IntegerWrap, NanInfinity, NestingLimit, LineWrap };
+inline constexpr const char* decisionNames[] = {"crlf",         "long-identifier", "long-string",   "literal-wrap",
+                                                "integer-wrap", "nan-infinity",    "nesting-limit", "line-wrap"};
+static_assert(std::size(decisionNames) == static_cast<std::size_t>(Decision::LineWrap) + 1,
+              "decisionNames follows Decision");
+inline const char* nameOf(Decision decision) { return decisionNames[static_cast<std::size_t>(decision)]; }
+
+// A diagnostic in its parts: the message, the line it names (0: none) and the identifier it
+// is about (null: none). report/report.h prints it.
+struct Diagnostic {
+    const char* message;
+    PlatInt line;
+    const char* identifier;
+};
+
 struct Recorder {
     virtual ~Recorder() = default;
 
@@ -38,11 +63,10 @@ struct Recorder {
     virtual void emit(PlatInt /*at*/, PlatInt /*line*/, const Span& /*made*/) {}
     virtual void patch(PlatInt /*at*/, PlatInt /*target*/) {}
     // A statement (the rule Prikaz) begins, its code at instruction from; it ends with its
-    // kind ("assign", "if", "for", "read", "write", "compound", "empty"), its span and the
-    // instructions [from, to) it owns. They stand for enter and leave of Prikaz, which they
+    // kind, its span and the instructions [from, to) it owns. They stand for enter and leave of Prikaz, which they
     // call unless a recorder wants the statement itself.
     virtual void statementBegin(PlatInt /*from*/) { enter("Prikaz"); }
-    virtual void statementEnd(const char* /*kind*/, const Span& /*span*/, PlatInt /*from*/, PlatInt /*to*/) {
+    virtual void statementEnd(StatementKind /*kind*/, const Span& /*span*/, PlatInt /*from*/, PlatInt /*to*/) {
         leave("Prikaz");
     }
 
@@ -57,11 +81,11 @@ struct Recorder {
 
     // pelunk relied on a decision of its own, on a point its language leaves open (the
     // kinds are listed in docs/events.md, "Decisions"); said where the decision is made.
-    virtual void decision(const char* /*kind*/) {}
+    virtual void decision(Decision /*kind*/) {}
 
-    // The end, of the translation or of the run: a diagnostic as printed (without its line
-    // end), then the exit status. Nothing is recorded after finish.
-    virtual void diagnostic(const std::string& /*message*/) {}
+    // The end, of the translation or of the run: a diagnostic, then the exit status.
+    // Nothing is recorded after finish.
+    virtual void diagnostic(const Diagnostic& /*said*/) {}
     virtual void finish(int /*status*/) {}
 };
 

@@ -22,7 +22,7 @@ void Fanout::emit(PlatInt at, PlatInt line, const Span& made) {
 void Fanout::statementBegin(PlatInt from) {
     for (Recorder* r : to) r->statementBegin(from);
 }
-void Fanout::statementEnd(const char* kind, const Span& span, PlatInt from, PlatInt past) {
+void Fanout::statementEnd(StatementKind kind, const Span& span, PlatInt from, PlatInt past) {
     for (Recorder* r : to) r->statementEnd(kind, span, from, past);
 }
 void Fanout::patch(PlatInt at, PlatInt target) {
@@ -40,10 +40,10 @@ void Fanout::read(PlatInt kind, const std::string& consumed, bool matched) {
 void Fanout::output(const char* text, std::size_t length) {
     for (Recorder* r : to) r->output(text, length);
 }
-void Fanout::diagnostic(const std::string& message) {
-    for (Recorder* r : to) r->diagnostic(message);
+void Fanout::diagnostic(const Diagnostic& said) {
+    for (Recorder* r : to) r->diagnostic(said);
 }
-void Fanout::decision(const char* kind) {
+void Fanout::decision(Decision kind) {
     for (Recorder* r : to) r->decision(kind);
 }
 void Fanout::finish(int status) {
