@@ -1,7 +1,6 @@
 // The JSON Lines: each hook writes one line, reading the machine and the tables itself.
 #include "recorders/events.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "code/image.h"
