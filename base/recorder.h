@@ -3,6 +3,7 @@
 // with no recorder set nothing is recorded and nothing is paid beyond one test.
 #pragma once
 #include <cstddef>
+#include <iterator>
 #include <string>
 
 #include "base/platint.h"
@@ -25,44 +26,87 @@ struct TokenSeen {
     long end;
 };
 
+// The kinds of statement (the rule Prikaz), and their names in the events.
+enum class StatementKind { Assign, If, For, Read, Write, Compound, Empty };
+inline constexpr const char* statementNames[] = {"assign", "if", "for", "read", "write", "compound", "empty"};
+static_assert(std::size(statementNames) == static_cast<std::size_t>(StatementKind::Empty) + 1,
+              "statementNames follows StatementKind");
+inline const char* nameOf(StatementKind kind) { return statementNames[static_cast<std::size_t>(kind)]; }
+
+// The decisions of pelunk's own on points its language leaves open (docs/events.md,
+// "Decisions"), and their names in the events.
+enum class Decision { Crlf, LongIdentifier, LongString, LiteralWrap, IntegerWrap, NanInfinity, NestingLimit, LineWrap };
+inline constexpr const char* decisionNames[] = {"crlf",         "long-identifier", "long-string",   "literal-wrap",
+                                                "integer-wrap", "nan-infinity",    "nesting-limit", "line-wrap"};
+static_assert(std::size(decisionNames) == static_cast<std::size_t>(Decision::LineWrap) + 1,
+              "decisionNames follows Decision");
+inline const char* nameOf(Decision decision) { return decisionNames[static_cast<std::size_t>(decision)]; }
+
+// A diagnostic in its parts: the message, the line it names (0: none) and the identifier it
+// is about (null: none). report/report.h prints it.
+struct Diagnostic {
+    const char* message;
+    PlatInt line;
+    const char* identifier;
+};
+
+// Every hook, once: X(name, parameters, arguments, what it does unless a recorder overrides
+// it). The Recorder declares its hooks from this list and the fan-out passes each on, so a
+// new hook is one line here. The hooks, in the order the stages call them:
+//   The translation.
+//   token: a token as the scanner has just read it.
+//   enter, leave: a rule of the grammar begins, ends.
+//   declare: a name is declared at a memory address; typed: the type it is given.
+//   emit: the instruction now in slot at, read on line, made by the construct at made.
+//   patch: the jump in slot at is pointed at target.
+//   statementBegin: a statement (the rule Prikaz) begins, its code at instruction from;
+//   statementEnd: it ends, with its kind, its span and the instructions [from, past) it
+//     owns. They stand for enter and leave of Prikaz, which they call unless a recorder
+//     wants the statement itself.
+//   The run.
+//   start: the run begins.
+//   step: the instruction at `at` has executed; `wrote` is the memory address it wrote, or -1.
+//   read: a read of an integer (kind 0) or a real (kind 1): the characters it consumed, and
+//     whether they formed a number (the variable was written).
+//   output: text the program writes.
+//   decision: pelunk relied on a decision of its own, on a point its language leaves open;
+//     said where the decision is made.
+//   The end, of the translation or of the run.
+//   diagnostic: a diagnostic; finish: then the exit status. Nothing is recorded after finish.
+// clang-format off
+#define RECORDER_HOOKS(X)                                                                                        \
+    X(token,          (const TokenSeen& t),                                (t),                 )                \
+    X(enter,          (const char* rule),                                  (rule),              )                \
+    X(leave,          (const char* rule),                                  (rule),              )                \
+    X(declare,        (const std::string& name, PlatInt adr),              (name, adr),         )                \
+    X(typed,          (const std::string& name, PlatInt adr, bool isReal), (name, adr, isReal), )                \
+    X(emit,           (PlatInt at, PlatInt line, const Span& made),        (at, line, made),    )                \
+    X(patch,          (PlatInt at, PlatInt target),                        (at, target),        )                \
+    X(statementBegin, (PlatInt from),                                      (from),              enter("Prikaz")) \
+    X(statementEnd,   (StatementKind kind, const Span& span, PlatInt from, PlatInt past),                        \
+                      (kind, span, from, past),                                                 leave("Prikaz")) \
+    X(start,          (),                                                  (),                  )                \
+    X(step,           (PlatInt at, PlatInt wrote),                         (at, wrote),         )                \
+    X(read,           (PlatInt kind, const std::string& consumed, bool matched),                                 \
+                      (kind, consumed, matched),                                                )                \
+    X(output,         (const char* text, std::size_t length),              (text, length),      )                \
+    X(decision,       (Decision kind),                                     (kind),              )                \
+    X(diagnostic,     (const Diagnostic& said),                            (said),              )                \
+    X(finish,         (int status),                                        (status),            )
+// clang-format on
+
+// What a hook that does nothing does with its arguments.
+inline void ignored(const auto&... /*arguments*/) {}
+
 struct Recorder {
     virtual ~Recorder() = default;
-
-    // The translation.
-    virtual void token(const TokenSeen&) {}
-    virtual void enter(const char* /*rule*/) {}
-    virtual void leave(const char* /*rule*/) {}
-    virtual void declare(const std::string& /*name*/, PlatInt /*adr*/) {}
-    virtual void typed(const std::string& /*name*/, PlatInt /*adr*/, bool /*isReal*/) {}
-    // The instruction now in slot at, read on line, made by the construct at made.
-    virtual void emit(PlatInt /*at*/, PlatInt /*line*/, const Span& /*made*/) {}
-    virtual void patch(PlatInt /*at*/, PlatInt /*target*/) {}
-    // A statement (the rule Prikaz) begins, its code at instruction from; it ends with its
-    // kind ("assign", "if", "for", "read", "write", "compound", "empty"), its span and the
-    // instructions [from, to) it owns. They stand for enter and leave of Prikaz, which they
-    // call unless a recorder wants the statement itself.
-    virtual void statementBegin(PlatInt /*from*/) { enter("Prikaz"); }
-    virtual void statementEnd(const char* /*kind*/, const Span& /*span*/, PlatInt /*from*/, PlatInt /*to*/) {
-        leave("Prikaz");
+#define RECORDER_HOOK(name, parameters, arguments, otherwise) \
+    virtual void name parameters {                            \
+        ignored arguments;                                    \
+        otherwise;                                            \
     }
-
-    // The run.
-    virtual void start() {}
-    // The instruction at `at` has executed; `wrote` is the memory address it wrote, or -1.
-    virtual void step(PlatInt /*at*/, PlatInt /*wrote*/) {}
-    // A read of an integer (kind 0) or a real (kind 1): the characters it consumed, and
-    // whether they formed a number (the variable was written).
-    virtual void read(PlatInt /*kind*/, const std::string& /*consumed*/, bool /*matched*/) {}
-    virtual void output(const char* /*text*/, std::size_t /*length*/) {}
-
-    // pelunk relied on a decision of its own, on a point its language leaves open (the
-    // kinds are listed in docs/events.md, "Decisions"); said where the decision is made.
-    virtual void decision(const char* /*kind*/) {}
-
-    // The end, of the translation or of the run: a diagnostic as printed (without its line
-    // end), then the exit status. Nothing is recorded after finish.
-    virtual void diagnostic(const std::string& /*message*/) {}
-    virtual void finish(int /*status*/) {}
+    RECORDER_HOOKS(RECORDER_HOOK)
+#undef RECORDER_HOOK
 };
 
 extern Recorder* recorder;

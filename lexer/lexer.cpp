@@ -57,7 +57,7 @@ Span last;
 long backPos = 0;
 long tokenPos = 0;
 
-void decide(const char* kind) {
+void decide(Decision kind) {
     if (recorder != nullptr) recorder->decision(kind);
 }
 
@@ -106,7 +106,7 @@ int readChar() {
         const int d = fromFile();
         if (d == '\n') {
             c = d;
-            decide("crlf");
+            decide(Decision::Crlf);
         } else {
             ahead = d;
         }
@@ -149,14 +149,14 @@ PlatInt digit(int c) { return static_cast<PlatInt>(c - '0'); }
 // value * 10 + digit, wrapping in the width of the platform int.
 PlatInt appendDigit(PlatInt value, int c) {
     const PlatInt next = wrapAdd(wrapMul(value, 10), digit(c));
-    if (static_cast<long long>(value) * 10 + digit(c) != next) decide("literal-wrap");
+    if (static_cast<long long>(value) * 10 + digit(c) != next) decide(Decision::LiteralWrap);
     return next;
 }
 
 // The next line; with 16 bits the counter wraps past 32767.
 void nextLine() {
     CisloRadku = wrapAdd(CisloRadku, 1);
-    if (CisloRadku < 1) decide("line-wrap");
+    if (CisloRadku < 1) decide(Decision::LineWrap);
 }
 
 // 10 to the power n, exact up to 10^22, then the nearest double (or infinity).
@@ -287,7 +287,7 @@ PlatInt scan() {
         case InIdentifier:
             if (isLetter(c) || isDigit(c)) {
                 ChrPis(LexAIdent, c);
-                if (LexAIdent.size() == IdentifierBuffer + 1) decide("long-identifier");
+                if (LexAIdent.size() == IdentifierBuffer + 1) decide(Decision::LongIdentifier);
                 break;
             }
             LexATab = IsKeyWord(LexAIdent);
@@ -300,7 +300,7 @@ PlatInt scan() {
                 return TkError;
             }
             ChrPis(LexAStr, c);
-            if (LexAStr.size() == StringBuffer + 1) decide("long-string");
+            if (LexAStr.size() == StringBuffer + 1) decide(Decision::LongString);
             break;
         case InInteger:
             if (isDigit(c)) {

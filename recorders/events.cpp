@@ -1,7 +1,6 @@
 // The JSON Lines: each hook writes one line, reading the machine and the tables itself.
 #include "recorders/events.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "code/image.h"
@@ -130,7 +129,7 @@ void EventLog::statementBegin(PlatInt from) {
     ++depth_;
 }
 
-void EventLog::statementEnd(const char* kind, const Span& span, PlatInt from, PlatInt to) {
+void EventLog::statementEnd(StatementKind kind, const Span& span, PlatInt from, PlatInt to) {
     --depth_;
     const Statement& s = statements_.end(kind, span, from, to);
     if (!recording()) return;
@@ -139,7 +138,7 @@ void EventLog::statementEnd(const char* kind, const Span& span, PlatInt from, Pl
         .text("rule", "Prikaz")
         .number("depth", depth_)
         .number("stmt", s.stmt)
-        .text("kind", kind)
+        .text("kind", nameOf(kind))
         .number("pos", span.pos)
         .number("end", span.end)
         .number("line", place.line)
@@ -220,10 +219,10 @@ void EventLog::output(const char* text, std::size_t length) {
     if (roomForRun()) JsonLine("output").text("text", std::string_view(text, length)).writeTo(out_);
 }
 
-void EventLog::diagnostic(const std::string& message) {
+void EventLog::diagnostic(const Diagnostic& said) {
     if (done_) return;
     JsonLine event("diagnostic");
-    event.text("phase", running_ ? "run" : "translate").text("message", message);
+    event.text("phase", running_ ? "run" : "translate").text("message", printed(said));
     if (running_) {
         event.number("at", Executing);
     } else {  // where the translator stood: the current token
@@ -233,15 +232,16 @@ void EventLog::diagnostic(const std::string& message) {
             .number("line", place.line)
             .number("col", place.col);
     }
-    const char* why = likeliestCause(message, running_);
+    const char* why = likeliestCause(said, running_);
     if (why != nullptr) event.text("explain", why);
     event.writeTo(out_);
 }
 
-void EventLog::decision(const char* kind) {
-    if (done_ || std::find(decided_.begin(), decided_.end(), kind) != decided_.end()) return;
-    decided_.emplace_back(kind);
-    JsonLine("decision").text("kind", kind).text("phase", running_ ? "run" : "translate").writeTo(out_);
+void EventLog::decision(Decision kind) {
+    bool& decided = decided_[static_cast<std::size_t>(kind)];
+    if (done_ || decided) return;
+    decided = true;
+    JsonLine("decision").text("kind", nameOf(kind)).text("phase", running_ ? "run" : "translate").writeTo(out_);
 }
 
 void EventLog::finish(int status) {

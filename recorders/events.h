@@ -1,7 +1,9 @@
 // The JSON Lines of --events: every event of the translation and the run, one object a
 // line, for tools to read (docs/events.md).
 #pragma once
+#include <array>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,13 +23,13 @@ public:
     void emit(PlatInt at, PlatInt line, const Span& made) override;
     void patch(PlatInt at, PlatInt target) override;
     void statementBegin(PlatInt from) override;
-    void statementEnd(const char* kind, const Span& span, PlatInt from, PlatInt to) override;
+    void statementEnd(StatementKind kind, const Span& span, PlatInt from, PlatInt to) override;
     void start() override;
     void step(PlatInt at, PlatInt wrote) override;
     void read(PlatInt kind, const std::string& consumed, bool matched) override;
     void output(const char* text, std::size_t length) override;
-    void diagnostic(const std::string& message) override;
-    void decision(const char* kind) override;
+    void diagnostic(const Diagnostic& said) override;
+    void decision(Decision kind) override;
     void finish(int status) override;
 
 private:
@@ -45,6 +47,6 @@ private:
     bool done_ = false;
     int depth_ = 0;
     std::vector<std::string> names_;
-    std::vector<std::string> decided_;  // each kind is recorded once
+    std::array<bool, std::size(decisionNames)> decided_{};  // each kind is recorded once
     Statements statements_;
 };

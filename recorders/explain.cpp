@@ -8,6 +8,7 @@
 
 #include "lexer/lexer.h"
 #include "recorders/shown.h"
+#include "report/report.h"
 #include "vm/machine.h"
 
 namespace {
@@ -142,18 +143,6 @@ Cause scannerCause() {
     return NoCause;
 }
 
-// The message of a diagnostic as printed: without " (radek N)", or after "identifikator x: ".
-std::string_view messageOf(std::string_view said) {
-    constexpr std::string_view identifier = "identifikator ";
-    if (said.starts_with(identifier)) {
-        const std::size_t colon = said.find(": ");
-        if (colon != std::string_view::npos) return said.substr(colon + 2);
-    }
-    const std::size_t line = said.rfind(" (radek ");
-    if (line != std::string_view::npos && said.ends_with(")")) return said.substr(0, line);
-    return said;
-}
-
 std::string lowered(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
@@ -180,8 +169,7 @@ std::string lineAt(long pos) {
 
 std::span<const Explanation> explanations() { return table; }
 
-const char* explanationOf(const std::string& said, const std::string& token) {
-    const std::string_view message = messageOf(said);
+const char* explanationOf(std::string_view message, const std::string& token) {
     const std::string at = lowered(token);
     const char* general = nullptr;
     for (const Explanation& e : table) {
@@ -194,12 +182,12 @@ const char* explanationOf(const std::string& said, const std::string& token) {
 
 std::span<const ScannerCause> scannerCauses() { return causes; }
 
-const char* likeliestCause(const std::string& said, bool running) {
-    if (running) return explanationOf(said, "");
+const char* likeliestCause(const Diagnostic& said, bool running) {
+    if (running) return explanationOf(said.message, "");
     // A limit of the translation is met wherever it is, whatever the token.
-    if (const Cause cause = scannerCause(); cause != NoCause && !messageOf(said).starts_with("Prilis"))
+    if (const Cause cause = scannerCause(); cause != NoCause && !std::string_view(said.message).starts_with("Prilis"))
         return causes[cause].text;
-    return explanationOf(said, currentTokenText());
+    return explanationOf(said.message, currentTokenText());
 }
 
 std::string currentTokenText() {
@@ -262,8 +250,8 @@ void Explainer::emit(PlatInt at, PlatInt /*line*/, const Span& made) {
     spans_[static_cast<std::size_t>(at)] = made;
 }
 
-void Explainer::diagnostic(const std::string& message) {
-    std::fprintf(out_, "%s\n", message.c_str());
+void Explainer::diagnostic(const Diagnostic& said) {
+    std::fprintf(out_, "%s\n", printed(said).c_str());
     // Where it stands: the current token, or the construct of the failing instruction. At
     // the end of the file, just after the last token; a source without one has no place.
     bool placed = !running_ || (Executing >= 0 && static_cast<std::size_t>(Executing) < spans_.size());
@@ -278,7 +266,7 @@ void Explainer::diagnostic(const std::string& message) {
                                       static_cast<std::size_t>(std::max(span.end - span.pos, 0L)));
         std::fprintf(out_, "%5ld | %s\n      | %s\n", place.line, shown.line.c_str(), shown.marks.c_str());
     }
-    const char* why = likeliestCause(message, running_);
+    const char* why = likeliestCause(said, running_);
     if (why != nullptr) std::fprintf(out_, "%s\n", why);
     std::fflush(out_);
 }

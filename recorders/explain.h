@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/recorder.h"
@@ -19,10 +20,10 @@ struct Explanation {
 // The rows, a message's general one first, then those for particular tokens.
 std::span<const Explanation> explanations();
 
-// The sentence for a diagnostic as printed ("ocekavam end (radek 4)", "identifikator b:
-// neni deklarovan") where the translator stands at the token whose text is given (empty
-// in a run); null for a message the table does not know.
-const char* explanationOf(const std::string& said, const std::string& token);
+// The sentence for a diagnostic's message ("ocekavam end", "neni deklarovan") where the
+// translator stands at the token whose text is given (empty in a run); null for a message
+// the table does not know.
+const char* explanationOf(std::string_view message, const std::string& token);
 
 // The text of the current token, as it stands in the source: what explanationOf is given
 // during the translation.
@@ -36,11 +37,10 @@ struct ScannerCause {
 };
 std::span<const ScannerCause> scannerCauses();
 
-// The sentence for a diagnostic as printed, where the translator stands now (running: in a
-// run): the scanner's cause where the current token is something the scanner could not
-// read, or a name cut short by a letter beyond ASCII; else explanationOf at the current
-// token. Null where the table has none.
-const char* likeliestCause(const std::string& said, bool running);
+// The sentence for a diagnostic, where the translator stands now (running: in a run): the scanner's cause where the
+// current token is something the scanner could not read, or a name cut short by a letter beyond ASCII; else
+// explanationOf at the current token. Null where the table has none.
+const char* likeliestCause(const Diagnostic& said, bool running);
 
 // --explain: at a diagnostic, on out, the message, the source line where the translator
 // stood with a caret under the token (in a run: under the failing instruction's construct),
@@ -52,7 +52,7 @@ public:
     void token(const TokenSeen& t) override;
     void emit(PlatInt at, PlatInt line, const Span& made) override;
     void start() override { running_ = true; }
-    void diagnostic(const std::string& message) override;
+    void diagnostic(const Diagnostic& said) override;
 
 private:
     std::FILE* out_;

@@ -88,7 +88,7 @@ long Statements::begin() {
     return count_++;
 }
 
-const Statement& Statements::end(const char* kind, const Span& span, PlatInt from, PlatInt to) {
+const Statement& Statements::end(StatementKind kind, const Span& span, PlatInt from, PlatInt to) {
     const long stmt = open_.back();
     open_.pop_back();
     all_.push_back(Statement{stmt, open_.empty() ? -1 : open_.back(), kind, span, from, to});

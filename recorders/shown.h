@@ -44,7 +44,7 @@ Place placeOf(const Span& span);
 struct Statement {
     long stmt;
     long parent;
-    const char* kind;
+    StatementKind kind;
     Span span;
     PlatInt from;  // it owns the instructions [from, to)
     PlatInt to;
@@ -53,7 +53,7 @@ struct Statement {
 class Statements {
 public:
     long begin();  // the number of the statement that begins
-    const Statement& end(const char* kind, const Span& span, PlatInt from, PlatInt to);
+    const Statement& end(StatementKind kind, const Span& span, PlatInt from, PlatInt to);
     const std::vector<Statement>& all() const { return all_; }  // in the order of their ends
 
 private:

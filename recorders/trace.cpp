@@ -2,7 +2,6 @@
 #include "recorders/trace.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "lexer/lexer.h"
 #include "recorders/shown.h"
@@ -77,7 +76,7 @@ void TextTrace::statementBegin(PlatInt /*from*/) {
     enter("Prikaz");
 }
 
-void TextTrace::statementEnd(const char* kind, const Span& span, PlatInt from, PlatInt to) {
+void TextTrace::statementEnd(StatementKind kind, const Span& span, PlatInt from, PlatInt to) {
     statements_.end(kind, span, from, to);
     leave("Prikaz");
 }
@@ -115,7 +114,7 @@ void TextTrace::markers() {
         // that own it.
         for (PlatInt at = std::max<PlatInt>(s.from, 0); at < s.to && at < ic; ++at)
             owner_[static_cast<std::size_t>(at)] = std::max(owner_[static_cast<std::size_t>(at)], s.stmt);
-        if (s.from >= s.to || s.from >= ic || std::strcmp(s.kind, "compound") == 0) continue;
+        if (s.from >= s.to || s.from >= ic || s.kind == StatementKind::Compound) continue;
         const auto at = static_cast<std::size_t>(s.from);
         if (s.stmt < innermost[at]) continue;
         innermost[at] = s.stmt;
@@ -128,7 +127,7 @@ void TextTrace::markers() {
         const Statement* s = stmt >= 0 && static_cast<std::size_t>(stmt) < byNumber.size()
                                  ? byNumber[static_cast<std::size_t>(stmt)]
                                  : nullptr;
-        if (s != nullptr && std::strcmp(s->kind, "for") == 0 && static_cast<PlatInt>(at) != s->from &&
+        if (s != nullptr && s->kind == StatementKind::For && static_cast<PlatInt>(at) != s->from &&
             markers_[at].empty())
             loopMarkers_[at] = marker(*s);
     }
@@ -163,14 +162,14 @@ void TextTrace::output(const char* text, std::size_t length) {
     pending_ += "  out '" + visible(std::string_view(text, length)) + "'";
 }
 
-void TextTrace::diagnostic(const std::string& message) {
+void TextTrace::diagnostic(const Diagnostic& said) {
     if (running_ ? !run_ : !translate_) return;
     if (!running_) indent();
     // The instruction that failed has a line as every step has, in place of its stack.
     if (running_ && Executing >= 0 && Executing < CodeSize)
         std::fprintf(out_, "%3d: %-19s failed%s\n", static_cast<int>(Executing), listing(Executing).c_str(),
                      pending_.c_str());
-    std::fprintf(out_, "%s: %s\n", running_ ? "run stopped" : "translation stopped", message.c_str());
+    std::fprintf(out_, "%s: %s\n", running_ ? "run stopped" : "translation stopped", printed(said).c_str());
 }
 
 void TextTrace::finish(int status) {

@@ -25,12 +25,12 @@ public:
     void emit(PlatInt at, PlatInt line, const Span& made) override;
     void patch(PlatInt at, PlatInt target) override;
     void statementBegin(PlatInt from) override;
-    void statementEnd(const char* kind, const Span& span, PlatInt from, PlatInt to) override;
+    void statementEnd(StatementKind kind, const Span& span, PlatInt from, PlatInt to) override;
     void start() override;
     void step(PlatInt at, PlatInt wrote) override;
     void read(PlatInt kind, const std::string& consumed, bool matched) override;
     void output(const char* text, std::size_t length) override;
-    void diagnostic(const std::string& message) override;
+    void diagnostic(const Diagnostic& said) override;
     void finish(int status) override;
 
 private:

@@ -20,7 +20,6 @@ int outputStatus(int status) {
 
 namespace {
 
-bool told = false;        // the diagnostic has been given to the recorder (Chyba tells it whole)
 bool ending = false;      // the recorder is being told the end
 bool recordLost = false;  // a recorder could not write
 
@@ -51,26 +50,28 @@ void recordingFailed(const char* why) {
     if (!ending) end(1);
 }
 
-PlatInt chyba(const char* st, PlatInt rad) {
-    if (rad != 0) std::printf("%s (radek %d)\n", st, static_cast<int>(rad));
-    else std::printf("%s\n", st);
-    if (recorder != nullptr && !told) {
-        std::string said = st;
-        if (rad != 0) said += " (radek " + std::to_string(rad) + ")";
-        recorder->diagnostic(said);
-    }
-    told = false;
+std::string printed(const Diagnostic& said) {
+    if (said.identifier != nullptr) return std::string("identifikator ") + said.identifier + ": " + said.message;
+    if (said.line != 0) return std::string(said.message) + " (radek " + std::to_string(said.line) + ")";
+    return said.message;
+}
+
+namespace {
+
+// Prints the diagnostic (the form with an identifier followed by an empty line), tells the
+// recorder and ends with status 1.
+[[noreturn]] void fail(const Diagnostic& said) {
+    std::printf("%s\n", printed(said).c_str());
+    if (recorder != nullptr) recorder->diagnostic(said);
+    if (said.identifier != nullptr) std::printf("\n");
     end(1);
 }
 
-void Chyba(const char* id, const char* txt) {
-    std::printf("identifikator %s: %s\n", id, txt);
-    if (recorder != nullptr) {
-        recorder->diagnostic(std::string("identifikator ") + id + ": " + txt);
-        told = true;
-    }
-    chyba("", 0);
-}
+}  // namespace
+
+PlatInt chyba(const char* st, PlatInt rad) { fail(Diagnostic{st, rad, nullptr}); }
+
+void Chyba(const char* id, const char* txt) { fail(Diagnostic{txt, 0, id}); }
 
 void endAtStepLimit(long long steps) {
     if constexpr (!Recoverable) {

@@ -1,13 +1,20 @@
 // The error reporters and the end of the process. Every diagnostic of the system goes
 // through chyba or Chyba; neither returns.
 #pragma once
+#include <string>
+
 #include "base/platint.h"
+#include "base/recorder.h"
 
 // Prints st (with " (radek rad)" unless rad is 0), closes the source and ends with status 1.
 [[noreturn]] PlatInt chyba(const char* st, PlatInt rad);
 
 // Prints "identifikator id: txt", then an empty line, and ends as chyba does.
 [[noreturn]] void Chyba(const char* id, const char* txt);
+
+// A diagnostic as chyba and Chyba print it, without its line end: "ocekavam end (radek 4)",
+// "identifikator b: neni deklarovan".
+std::string printed(const Diagnostic& said);
 
 // Flushes standard output and gives the status to end with: status itself, or 1 when the
 // output could not be written (said on standard error, the only channel left).

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "report/report.h"
 #include "tests/files.h"
 
 namespace {
@@ -70,33 +71,57 @@ TEST(Explanations, TheScannersCausesAreThePagesToo) {
     EXPECT_EQ(pageEntries(".SS What the scanner cannot read"), causes);
 }
 
-TEST(Explanations, FoundHoweverTheDiagnosticIsPrinted) {
+// A diagnostic finds its row by its message (and the token), whatever line or identifier it
+// names, and is printed as the program prints it.
+TEST(Explanations, FoundByTheMessageAndPrintedWhole) {
     const struct {
-        const char* said;
+        Diagnostic diagnostic;
+        const char* said;  // as printed
         const char* token;
         const char* row;  // its message and token, or null for none
         const char* rowToken;
     } cases[] = {
-        {"ocekavam end (radek 4)", "b", "ocekavam end", nullptr},
-        {"ocekavam end (radek 3)", "ELSE", "ocekavam end", "else"},  // the token as written
-        {"ocekavam . (radek 7)", "", "ocekavam .", nullptr},
-        {"identifikator writln: neni deklarovan", "writln", "neni deklarovan", nullptr},
-        {"Zadej jako parametr nazev souboru. (implicitne test.pas)", "",
-         "Zadej jako parametr nazev souboru. (implicitne test.pas)", nullptr},
-        {"deleni nulou", "", "deleni nulou", nullptr},
-        {"chyba v syntaxy (radek 2)", "-", "chyba v syntaxy", "-"},
-        {"ocekavam nic (radek 2)", "", nullptr, nullptr},
+        {{"ocekavam end", 4, nullptr}, "ocekavam end (radek 4)", "b", "ocekavam end", nullptr},
+        {{"ocekavam end", 3, nullptr}, "ocekavam end (radek 3)", "ELSE", "ocekavam end", "else"},  // as written
+        {{"ocekavam .", 7, nullptr}, "ocekavam . (radek 7)", "", "ocekavam .", nullptr},
+        {{"ocekavam .", -32768, nullptr}, "ocekavam . (radek -32768)", "", "ocekavam .", nullptr},  // wrapped
+        {{"neni deklarovan", 0, "writln"},
+         "identifikator writln: neni deklarovan",
+         "writln",
+         "neni deklarovan",
+         nullptr},
+        {{"Zadej jako parametr nazev souboru. (implicitne test.pas)", 0, nullptr},
+         "Zadej jako parametr nazev souboru. (implicitne test.pas)",
+         "",
+         "Zadej jako parametr nazev souboru. (implicitne test.pas)",
+         nullptr},
+        {{"deleni nulou", 0, nullptr}, "deleni nulou", "", "deleni nulou", nullptr},
+        {{"chyba v syntaxy", 2, nullptr}, "chyba v syntaxy (radek 2)", "-", "chyba v syntaxy", "-"},
+        {{"ocekavam nic", 2, nullptr}, "ocekavam nic (radek 2)", "", nullptr, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.said);
+        EXPECT_EQ(printed(c.diagnostic), c.said);
         const char* expected = nullptr;
         for (const Explanation& e : explanations())
             if (c.row != nullptr && std::string(e.message) == c.row &&
                 (e.token == nullptr ? c.rowToken == nullptr
                                     : c.rowToken != nullptr && std::string(e.token) == c.rowToken))
                 expected = e.text;
-        EXPECT_EQ(explanationOf(c.said, c.token), expected);
+        EXPECT_EQ(explanationOf(c.diagnostic.message, c.token), expected);
     }
+}
+
+// The names of the statement kinds and the decisions are those of the events
+// (docs/events.md); the tables follow their enums (static_asserts in base/recorder.h).
+TEST(Recorder, NamesOfTheEvents) {
+    const std::string events = readFile(PELUNK_SOURCE_DIR "/docs/events.md");
+    for (const char* name : statementNames)
+        EXPECT_NE(events.find(std::string("`") + name + "`"), std::string::npos) << name;
+    for (const char* name : decisionNames)
+        EXPECT_NE(events.find(std::string("| `") + name + "` |"), std::string::npos) << name;
+    EXPECT_STREQ(nameOf(StatementKind::Assign), "assign");
+    EXPECT_STREQ(nameOf(Decision::LineWrap), "line-wrap");
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ Span leftOperand;
 
 void enterNest() {
     if (++depth > NestLimit) {
-        if (recorder != nullptr) recorder->decision("nesting-limit");
+        if (recorder != nullptr) recorder->decision(Decision::NestingLimit);
         chyba("Prilis hluboke vnoreni", CisloRadku);
     }
 }

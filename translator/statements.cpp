@@ -10,7 +10,7 @@ namespace {
 // empty statement stands where the token before it ends, inside the statement holding it.
 class StatementRule {
 public:
-    explicit StatementRule(const char* kind) : kind_(kind), start_(LexAPlaces.token), from_(GetIC()) {
+    explicit StatementRule(StatementKind kind) : kind_(kind), start_(LexAPlaces.token), from_(GetIC()) {
         if (recorder != nullptr) recorder->statementBegin(from_);
     }
     ~StatementRule() {
@@ -23,23 +23,23 @@ public:
     StatementRule& operator=(const StatementRule&) = delete;
 
 private:
-    const char* kind_;
+    StatementKind kind_;
     Span start_;
     PlatInt from_;
 };
 
-// The kind of the statement that starts with the symbol, as the recorder names it.
-const char* statementKind(LexTab symbol) {
+// The kind of the statement that starts with the symbol, for the recorder.
+StatementKind statementKind(LexTab symbol) {
     switch (symbol) {
-    case Kif: return "if";
-    case Kfor: return "for";
-    case Kbegin: return "compound";
+    case Kif: return StatementKind::If;
+    case Kfor: return StatementKind::For;
+    case Kbegin: return StatementKind::Compound;
     case Kwrite:
-    case Kwriteln: return "write";
+    case Kwriteln: return StatementKind::Write;
     case Kread:
-    case Kreadln: return "read";
-    case IDENT: return "assign";
-    default: return "empty";
+    case Kreadln: return StatementKind::Read;
+    case IDENT: return StatementKind::Assign;
+    default: return StatementKind::Empty;
     }
 }
 

@@ -55,10 +55,10 @@ PlatInt target(const Instr& instr) {
 // infinite goes on, and (with 32 bits) an integer result beyond the width is wrapped.
 void noteDecisions(bool integers, float result) {
     if (!std::isfinite(result)) {
-        recorder->decision("nan-infinity");
+        recorder->decision(Decision::NanInfinity);
     } else if (integers && PELUNK_INT_BITS == 32) {
         const float f = std::floor(result);
-        if (f < -2147483648.0f || f >= 2147483648.0f) recorder->decision("integer-wrap");
+        if (f < -2147483648.0f || f >= 2147483648.0f) recorder->decision(Decision::IntegerWrap);
     }
 }
 
@@ -123,7 +123,7 @@ void say(const char* text, std::size_t n) {
 
 void writeItem(PlatInt what) {
     if (recorder != nullptr && what == 1 && top().typ != 0 && !std::isfinite(top().hodn.real))
-        recorder->decision("nan-infinity");
+        recorder->decision(Decision::NanInfinity);
     if (what == 0) {
         say("\n", 1);
         return;
