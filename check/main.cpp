@@ -56,7 +56,7 @@ struct Settings {
     unsigned count = 100;
     std::uint32_t seed = 0;
     bool seedGiven = false;
-    double timeout = 0;  // 0: from pelunk's time
+    double timeout = 0;  // 0: by the case's steps (TimeTable)
     std::size_t maxOutput = 1 << 20;
     std::size_t memory = defaultMemoryMiB();
     std::string sandbox = "auto";
