@@ -2,7 +2,10 @@
 #include "check/compare.h"
 
 #include <cctype>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -157,11 +160,23 @@ const char* className(Class kind) {
     return "?";
 }
 
+double secondsFor(long long stepLimit) {
+    for (const TimeRow& row : TimeTable)
+        if (stepLimit <= row.steps) return row.seconds;
+    return std::end(TimeTable)[-1].seconds;
+}
+
 Verdict compare(const RunResult& reference, const RunResult& other, const Limits& limits) {
     Verdict v;
-    if (other.timedOut) {
+    // A run ended by its limit on processor time (reached before the wall time by a run of
+    // several threads) ran too long as well.
+    if (other.timedOut || other.signal == SIGXCPU) {
+        char detail[96];
+        if (other.timedOut)
+            std::snprintf(detail, sizeof detail, "still running after its time limit of %g s", limits.seconds);
+        else std::snprintf(detail, sizeof detail, "ended by its limit of %ld s of processor time", cpuSeconds(limits));
         v.kind = Class::TimeOut;
-        v.detail = "still running after " + std::to_string(limits.seconds).substr(0, 4) + " s";
+        v.detail = detail;
         return v;
     }
     if (other.flooded) {

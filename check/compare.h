@@ -14,6 +14,18 @@ struct Verdict {
     std::string words;   // the words of both lines where they first differ ("" but for output)
 };
 
+// The time a run of the other translator on a case is given when --timeout is not: by the
+// instructions pelunk's run of the case takes, counted by its step limit (--max-steps) and
+// so the same on every run, never by a clock. pelunk runs a case under the least of these
+// step limits it ends within; the case's runs get that row's seconds. The last is pelunk's
+// own step limit: a case that takes more is not judged.
+struct TimeRow {
+    long long steps;
+    double seconds;
+};
+inline constexpr TimeRow TimeTable[] = {{1000000, 10}, {10000000, 30}, {100000000, 120}};
+double secondsFor(long long stepLimit);
+
 Verdict compare(const RunResult& reference, const RunResult& other, const Limits& limits);
 const char* className(Class kind);
 

@@ -35,13 +35,9 @@ namespace {
 
 constexpr int StepLimitStatus = 3;  // pelunk's status when --max-steps stopped it
 
-constexpr double TimeoutFloor = 2.0;     // seconds: the least a run is given by default
-constexpr double TimeoutFactor = 20.0;   // times pelunk's own time on the case
-constexpr double ConfirmFactor = 4.0;    // the time of a run that timed out, once more
-constexpr double ReferenceSeconds = 60;  // pelunk itself never takes this long on a case
-// Instructions a run of pelunk may take (--max-steps): a case, or a shrinking candidate,
-// that takes more is not one to judge, whatever the load on the machine.
-constexpr const char* ReferenceSteps = "--max-steps=100000000";
+// pelunk itself never takes this long on a case, within its steps: a run of its that does,
+// outside shrinking, stops the check rather than change a verdict.
+constexpr double ReferenceSeconds = 60;
 // Output events kept of a traced run of pelunk (--max-events), for the readings of run-time
 // decisions.
 constexpr const char* TracedEvents = "--max-events=2000000";
@@ -60,7 +56,7 @@ struct Settings {
     unsigned count = 100;
     std::uint32_t seed = 0;
     bool seedGiven = false;
-    double timeout = 0;  // 0: from pelunk's time
+    double timeout = 0;  // 0: by the case's steps (TimeTable)
     std::size_t maxOutput = 1 << 20;
     std::size_t memory = defaultMemoryMiB();
     std::string sandbox = "auto";
@@ -91,7 +87,8 @@ void usage() {
         "      --bits=16          compare with pelunk16 instead of pelunk\n"
         "      --pelunk=PROGRAM   the reference (default: pelunk or pelunk16 beside pelunk-check)\n"
         "      --corpus=DIR       the corpus (default: the one installed with pelunk-check)\n"
-        "      --timeout=SECONDS  wall time of one run (default: 20 times pelunk's, at least 2)\n"
+        "      --timeout=SECONDS  wall time of one run (default: by pelunk's instructions on the\n"
+        "                         case: 10 up to a million, 30 up to ten million, else 120)\n"
         "      --max-output=BYTES output kept of one run; more is a flood (default 1048576)\n"
         "      --memory=MIB       memory of one run (default: half the machine's memory shared\n"
         "                         among its cores, at most 2048; 0: no limit)\n"
@@ -331,29 +328,45 @@ std::string defaultCorpus() {
     return (dir / "../share/pelunk-check/corpus").string();
 }
 
+// A run of pelunk's that its step limit stopped.
+bool stoppedBySteps(const RunResult& ref) {
+    return ref.status == StepLimitStatus && ref.err.find("(--max-steps)") != std::string::npos;
+}
+
 struct Checker {
     const Settings& settings;
     std::vector<std::string> reference;
     Limits referenceLimits;
-    Limits limits;  // of the submissions, but their time
+    Limits limits;                                   // of the submissions, but their time
+    mutable std::atomic<bool> slowReference{false};  // a run of pelunk's timed out
 
+    // The other's time on a case: --timeout, or the time of the step limit pelunk's run of
+    // the case ended within; never the time pelunk took.
     Limits limitsFor(const RunResult& ref) const {
         Limits l = limits;
-        l.seconds = settings.timeout > 0 ? settings.timeout : std::max(TimeoutFloor, TimeoutFactor * ref.seconds);
+        l.seconds = settings.timeout > 0 ? settings.timeout : secondsFor(ref.stepLimit);
         return l;
     }
-    std::vector<std::string> referenceWith(std::initializer_list<std::string> options) const {
-        std::vector<std::string> command = reference;
-        command.insert(command.begin() + 1, ReferenceSteps);
-        command.insert(command.begin() + 2, options);
-        return command;
+    // pelunk's run under the least step limit of the time table it ends within: the last
+    // run, with the limit it ran under.
+    RunResult underSteps(const Case& c, const Limits& l, std::vector<std::string> command) const {
+        command.insert(command.begin() + 1, "");
+        RunResult r;
+        for (const TimeRow& row : TimeTable) {
+            command[1] = "--max-steps=" + std::to_string(row.steps);
+            r = runCase(command, c.source, c.input, l);
+            r.stepLimit = row.steps;
+            if (!stoppedBySteps(r)) break;
+        }
+        if (r.timedOut) slowReference = true;
+        return r;
     }
     RunResult runReference(const Case& c, double seconds = ReferenceSeconds, const std::string& option = "") const {
         Limits l = referenceLimits;
         l.seconds = seconds;
-        std::vector<std::string> command = referenceWith({});
-        if (!option.empty()) command.insert(command.begin() + 1, option);
-        return runCase(command, c.source, c.input, l);
+        std::vector<std::string> command = reference;
+        if (!option.empty()) command.push_back(option);
+        return underSteps(c, l, command);
     }
     // pelunk's run of the case with its events on standard error, for the decisions it
     // relied on; traced, with its output events too.
@@ -361,7 +374,9 @@ struct Checker {
         Limits l = referenceLimits;
         l.seconds = seconds;
         l.errorKept = std::size_t{1} << (traced ? 28 : 26);
-        return runCase(referenceWith({"--events=-", traced ? TracedEvents : "--max-events=0"}), c.source, c.input, l);
+        std::vector<std::string> command = reference;
+        command.insert(command.end(), {"--events=-", traced ? TracedEvents : "--max-events=0"});
+        return underSteps(c, l, command);
     }
 
     // The reading of a decision of pelunk's that explains the other's result, or "".
@@ -371,17 +386,6 @@ struct Checker {
             c, watched, other, settings.bits, [&](const Case& changed, bool traced, const std::string& option) {
                 return traced ? runWatched(changed, true, seconds) : runReference(changed, seconds, option);
             });
-    }
-
-    // The verdict of a case's own run: a time-out with the time from pelunk's is run once
-    // more with four times that time before it counts, so that the load of the machine
-    // rarely makes one.
-    Verdict judgeCase(const Submission& s, const Case& c, const RunResult& ref, RunResult& other) const {
-        Verdict v = judge(s, c, ref, other);
-        if (v.kind != Class::TimeOut || settings.timeout > 0) return v;
-        Limits longer = limitsFor(ref);
-        longer.seconds *= ConfirmFactor;
-        return judge(s, c, ref, other, &longer);
     }
 
     // The verdict on a case, pelunk's run given.
@@ -418,8 +422,7 @@ bool saveCases(const std::vector<Case>& cases, const std::string& dir, std::stri
 
 // A run of pelunk that ended by itself, within its time and its steps.
 bool usable(const RunResult& ref) {
-    return !ref.failed && !ref.timedOut && !ref.flooded && ref.signal == 0 &&
-           !(ref.status == StepLimitStatus && ref.err.find("(--max-steps)") != std::string::npos);
+    return !ref.failed && !ref.timedOut && !ref.flooded && ref.signal == 0 && !stoppedBySteps(ref);
 }
 
 }  // namespace
@@ -532,7 +535,7 @@ int main(int argc, char** argv) {
             const std::size_t p = k / cases.size();
             const std::size_t i = k % cases.size();
             if (!skipped[i] && unstartable[p].empty())
-                verdicts[p][i] = checker.judgeCase(settings.submissions[p], cases[i], refs[i], others[p][i]);
+                verdicts[p][i] = checker.judge(settings.submissions[p], cases[i], refs[i], others[p][i]);
             progress.step();
         });
     }
@@ -554,6 +557,9 @@ int main(int argc, char** argv) {
             if (verdicts[p][i].kind != Class::Agree)
                 decided[p][i] = checker.explaining(cases[i], watched[i], others[p][i]);
     });
+    if (checker.slowReference)
+        fail("pelunk took more than " + std::to_string(static_cast<int>(ReferenceSeconds)) +
+             " s on a case: the machine is too loaded to check on");
 
     // Each distinct failure (its topic, its fault: the class and the differing words, and the
     // reading that explains it) is shrunk from its first case, keeping that case's symptom;

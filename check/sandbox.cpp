@@ -352,8 +352,7 @@ void setLimit(int resource, rlim_t value) {
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     signal(SIGPIPE, SIG_DFL);
-    const auto cpu = static_cast<rlim_t>(limits.seconds) + 2;
-    setLimit(RLIMIT_CPU, cpu);
+    setLimit(RLIMIT_CPU, static_cast<rlim_t>(cpuSeconds(limits)));
     // The data memory, not the address space: a Java virtual machine or a sanitized build
     // reserves far more address space than it uses.
     if (limits.memoryMiB > 0) setLimit(RLIMIT_DATA, static_cast<rlim_t>(limits.memoryMiB) << 20);

@@ -23,6 +23,10 @@ struct Limits {
     bool trusted = false;  // pelunk itself: started directly, no keeper, no limits but time and output
 };
 
+// The processor time of each of a run's processes (RLIMIT_CPU, then SIGXCPU): its wall time
+// and 2 s more.
+inline long cpuSeconds(const Limits& limits) { return static_cast<long>(limits.seconds) + 2; }
+
 struct RunResult {
     std::string out;
     std::string err;  // standard error, cut at Limits::errorKept; never compared
@@ -33,6 +37,7 @@ struct RunResult {
     bool failed = false;         // the run could not be started at all (fork, a directory); see err
     bool memoryReached = false;  // its control group reached the memory limit
     double seconds = 0;
+    long long stepLimit = 0;  // a run of pelunk's: the --max-steps it ran under
 };
 
 // Runs command + "prog.pas" on source and input. The command's words are passed as they

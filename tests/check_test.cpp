@@ -162,6 +162,58 @@ TEST(Check, WrongTranslatorsAreCaught) {
     fs::remove_all(outside);
 }
 
+// Busy loops on every core while it lives, for a check on a loaded machine.
+struct Load {
+    std::vector<pid_t> loops;
+    Load() {
+        for (unsigned n = 0; n < std::max(1U, std::thread::hardware_concurrency()); ++n) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                execl("/bin/sh", "sh", "-c", "while :; do :; done", static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            if (pid > 0) loops.push_back(pid);
+        }
+    }
+    ~Load() {
+        for (const pid_t pid : loops) kill(pid, SIGKILL);
+        for (const pid_t pid : loops) waitpid(pid, nullptr, 0);
+    }
+};
+
+// A run's time limit follows from the case, not from a clock: a slow but right translator
+// passes alike with one run at a time and with eight, on a loaded machine; one that never
+// ends is still ended, a time-out with its limit said.
+TEST(Check, TimeLimitsFollowTheCase) {
+    {
+        const Load load;
+        const std::string words =
+            " --only=generated,faulty --count=2 --seed=4 -- " + Scripts + "/slow_but_right.sh " + Bin + "/pelunk";
+        const Checked one = check("--jobs=1" + words);
+        const Checked eight = check("--jobs=8" + words);
+        ASSERT_FALSE(one.report.is_discarded());
+        EXPECT_EQ(one.status, 0) << one.report["failures"].dump(2);
+        EXPECT_EQ(eight.status, 0) << eight.report["failures"].dump(2);
+        EXPECT_EQ(one.report["topics"], eight.report["topics"]);
+    }
+    const Checked endless = check("--case=corpus/for/for/directions.pas --only=for --count=0 --shrink-time=0 -- " +
+                                  Scripts + "/endless_for.sh " + Bin + "/pelunk");
+    EXPECT_EQ(endless.status, 1);
+    ASSERT_EQ(endless.report["failures"].size(), 1U) << endless.report.dump(2);
+    EXPECT_EQ(endless.report["failures"][0]["class"], "time-out");
+    EXPECT_EQ(endless.report["failures"][0]["detail"], "still running after its time limit of 10 s");
+    // Ended by its limit on processor time (several threads reach it first): a time-out too.
+    RunResult ref;
+    ref.status = 0;
+    RunResult other;
+    other.signal = SIGXCPU;
+    Limits limits;
+    limits.seconds = 10;
+    const Verdict v = compare(ref, other, limits);
+    EXPECT_EQ(v.kind, Class::TimeOut);
+    EXPECT_EQ(v.detail, "ended by its limit of 12 s of processor time");
+}
+
 TEST(Check, UsageErrorsAndRefusedFiles) {
     const fs::path dir = fs::temp_directory_path() / ("check_files." + std::to_string(getpid()));
     fs::create_directories(dir);
@@ -511,7 +563,7 @@ TEST(Check, OptionsDoWhatTheySay) {
     ASSERT_FALSE(plain.report.is_discarded());
     const json& settings = plain.report["settings"];
     EXPECT_EQ(settings["count"], 100);
-    EXPECT_EQ(settings["timeout"], 0);  // from pelunk's time
+    EXPECT_EQ(settings["timeout"], 0);  // by the case's steps
     EXPECT_EQ(settings["max-output"], 1048576);
     EXPECT_EQ(settings["shrink-time"], 5);
     EXPECT_EQ(settings["shrink-runs"], 1000);
