@@ -112,7 +112,7 @@ export async function runCore({ bits = 32, source, input = new Uint8Array(0), ar
           ["/dev/tty1", 2, err],
         ]) {
           m.FS.unlink(name);
-          m.FS.mkdev(name, device(minor, (buffer, offset, length) => stream.push(buffer, offset, length)));
+          m.FS.mkdev(name, device(minor, stream.push.bind(stream)));
         }
         m.FS.mkdev(
           EVENTS,
