@@ -36,6 +36,8 @@ for (const [entry, name] of [
     platform: "node",
     format: "esm",
     target: "node18",
+    // Minified: the server's source text is kept by Node as long as it runs.
+    minify: true,
     banner,
     nodePaths,
     logLevel: "warning",

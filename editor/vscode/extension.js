@@ -33,9 +33,15 @@ function activate(context) {
       preview: true,
     });
   };
+  // Node's flags and environment of the pelunk-lsp launcher (web/CMakeLists.txt): a small
+  // young generation, no optimising compilers, one malloc arena.
   const server = {
     module: dist("pelunk-lsp.mjs"),
     transport: TransportKind.stdio,
+    options: {
+      execArgv: ["--max-semi-space-size=1", "--liftoff-only", "--no-opt"],
+      env: { ...process.env, MALLOC_ARENA_MAX: "1" },
+    },
   };
   client = new LanguageClient(
     "pelunk",

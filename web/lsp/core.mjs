@@ -49,28 +49,43 @@ export function latin1(bytes, from = 0, to = bytes.length) {
   return s;
 }
 
+// What a run writes to a stream, kept in the pieces it was written in.
 class Bytes {
   constructor() {
-    this.data = new Uint8Array(1024);
+    this.pieces = [];
     this.length = 0;
   }
-  push(b) {
-    if (this.length === this.data.length) {
-      const more = new Uint8Array(this.data.length * 2);
-      more.set(this.data);
-      this.data = more;
-    }
-    this.data[this.length++] = b & 255;
+  push(buffer, offset, length) {
+    this.pieces.push(buffer.slice(offset, offset + length));
+    this.length += length;
   }
   text() {
-    return latin1(this.data, 0, this.length);
+    const all = new Uint8Array(this.length);
+    let at = 0;
+    for (const p of this.pieces) {
+      all.set(p, at);
+      at += p.length;
+    }
+    return latin1(all);
   }
 }
 
+// A device of the memory file system that is given each write whole (the module's own
+// standard streams call back byte by byte).
+const writer = (write) => ({
+  open() {},
+  close() {},
+  read: () => 0,
+  write(stream, buffer, offset, length) {
+    write(buffer, offset, length);
+    return length;
+  },
+});
+
 // One run of the core: source and input are bytes; args come before the events option and
-// the source's name. events(text) is given the events as they are written; stdout(byte)
-// each byte of the output. Resolves to {status, stdout, stderr} (Latin-1 texts).
-export async function runCore({ bits = 32, source, input = new Uint8Array(0), args = [], events, stdout }) {
+// the source's name. events(text) is given the events as they are written. Resolves to
+// {status, stdout, stderr} (Latin-1 texts).
+export async function runCore({ bits = 32, source, input = new Uint8Array(0), args = [], events }) {
   const [factory, wasm] = await core(bits);
   const out = new Bytes();
   const err = new Bytes();
@@ -82,26 +97,29 @@ export async function runCore({ bits = 32, source, input = new Uint8Array(0), ar
     thisProgram: bits === 16 ? "pelunk16" : "pelunk",
     locateFile: (file) => file,
     stdin: () => (read < input.length ? input[read++] : null),
-    stdout: (b) => {
-      if (b === null) return;
-      out.push(b);
-      stdout?.(b);
-    },
-    stderr: (b) => b !== null && err.push(b),
     preRun: [
       (m) => {
         m.FS.writeFile(SOURCE, source);
-        const device = m.FS.makedev(64, 0);
-        m.FS.registerDevice(device, {
-          open() {},
-          close() {},
-          read: () => 0,
-          write(stream, buffer, offset, length) {
-            events?.(decoder.decode(buffer.subarray(offset, offset + length), { stream: true }));
-            return length;
-          },
-        });
-        m.FS.mkdev(EVENTS, device);
+        // Without stdout and stderr callbacks the module's standard output and error are
+        // /dev/tty and /dev/tty1: here devices that take whole writes.
+        const device = (minor, write) => {
+          const id = m.FS.makedev(64, minor);
+          m.FS.registerDevice(id, writer(write));
+          return id;
+        };
+        for (const [name, minor, stream] of [
+          ["/dev/tty", 1, out],
+          ["/dev/tty1", 2, err],
+        ]) {
+          m.FS.unlink(name);
+          m.FS.mkdev(name, device(minor, stream.push.bind(stream)));
+        }
+        m.FS.mkdev(
+          EVENTS,
+          device(0, (buffer, offset, length) =>
+            events?.(decoder.decode(buffer.subarray(offset, offset + length), { stream: true })),
+          ),
+        );
       },
     ],
     onExit: (code) => (status = code),
