@@ -1,5 +1,7 @@
 // pelunk-check: runs another translator of the language against pelunk on the corpus and on
-// generated programs, valid and faulty, and reports every difference, shrunk.
+// generated programs, valid and faulty, and reports every difference, shrunk. main reads as
+// the phases of a check, in order (the functions above it, one each): the command line, the
+// reference, the cases, their runs, the tally, the shrinking, the merging, the report.
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -175,7 +177,7 @@ struct Checker {
     // more with four times that time before it counts, so that the load of the machine
     // rarely makes one.
     Verdict judgeCase(const Submission& s, const Case& c, const RunResult& ref, RunResult& other) const {
-        const Verdict v = judge(s, c, ref, other);
+        Verdict v = judge(s, c, ref, other);
         if (v.kind != Class::TimeOut || settings.timeout > 0) return v;
         Limits longer = limitsFor(ref);
         longer.seconds *= ConfirmFactor;

@@ -2,8 +2,6 @@
 // help), one parse over argv, the class file, and the text of --help printed from the rows.
 #include "check/options.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -40,7 +38,7 @@ bool seconds(const std::string& text, double& out) {
     return true;
 }
 
-// Topics apart by commas, each one of the topics.
+// Topics apart by commas; one that is not a topic is said so, not as an invalid argument.
 bool topicList(const std::string& text, Settings& s) {
     std::stringstream list(text);
     for (std::string t; std::getline(list, t, ',');) {
@@ -50,7 +48,8 @@ bool topicList(const std::string& text, Settings& s) {
     return true;
 }
 
-bool text(const std::string& arg, std::string& out) {
+// Any text, kept as it is.
+bool kept(const std::string& arg, std::string& out) {
     out = arg;
     return true;
 }
@@ -95,11 +94,11 @@ constexpr Row rows[] = {
      .help = "compare with pelunk16 instead of pelunk",
      .choices = "16 or 32"},
     {.name = "pelunk",
-     .apply = [](const std::string& a, Settings& s) { return text(a, s.pelunk); },
+     .apply = [](const std::string& a, Settings& s) { return kept(a, s.pelunk); },
      .argument = "=PROGRAM",
      .help = "the reference (default: pelunk or pelunk16 beside pelunk-check)"},
     {.name = "corpus",
-     .apply = [](const std::string& a, Settings& s) { return text(a, s.corpus); },
+     .apply = [](const std::string& a, Settings& s) { return kept(a, s.corpus); },
      .argument = "=DIR",
      .help = "the corpus (default: the one installed with pelunk-check)"},
     {.name = "timeout",
@@ -155,23 +154,23 @@ constexpr Row rows[] = {
      .help = "print the whole report as JSON instead of text",
      .takes = Takes::Nothing},
     {.name = "report",
-     .apply = [](const std::string& a, Settings& s) { return text(a, s.report); },
+     .apply = [](const std::string& a, Settings& s) { return kept(a, s.report); },
      .argument = "=FILE",
      .help = "also write the report as one HTML page"},
     {.name = "junit",
-     .apply = [](const std::string& a, Settings& s) { return text(a, s.junit); },
+     .apply = [](const std::string& a, Settings& s) { return kept(a, s.junit); },
      .argument = "=FILE",
      .help = "also write the report as JUnit XML"},
     {.name = "class",
-     .apply = [](const std::string& a, Settings& s) { return text(a, s.classFile); },
+     .apply = [](const std::string& a, Settings& s) { return kept(a, s.classFile); },
      .argument = "=FILE",
      .help = "check every submission of FILE (lines 'NAME COMMAND...')"},
     {.name = "case",
-     .apply = [](const std::string& a, Settings& s) { return text(a, s.onlyCase); },
+     .apply = [](const std::string& a, Settings& s) { return kept(a, s.onlyCase); },
      .argument = "=NAME",
      .help = "run the one case of that name (as the report names it)"},
     {.name = "save-cases",
-     .apply = [](const std::string& a, Settings& s) { return text(a, s.saveCases); },
+     .apply = [](const std::string& a, Settings& s) { return kept(a, s.saveCases); },
      .argument = "=DIR",
      .help = "write the cases into the new folder DIR and exit"},
     {.name = "help",
