@@ -63,18 +63,6 @@ struct Span {
 
 std::uint32_t addressOf(const void* p) { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p)); }
 
-int typeOf(Kind kind, const FastOp& o) {
-    switch (kind) {
-    case Kind::No: return -1;
-    case Kind::Int: return 0;
-    case Kind::Real: return 1;
-    case Kind::Typ: return o.typ;
-    case Kind::Left: return o.types >> 1;
-    case Kind::Right: return o.types & 1;
-    }
-    return -1;
-}
-
 int targetOf(const FastOp& o) {
     if (o.jump == nullptr) throw Refused{};
     const auto t = static_cast<int>(o.jump - ops);
@@ -583,7 +571,6 @@ private:
         case OpOverflow: return endWith(WasmOverflow);
         case OpBadAddress: return endWith(WasmAddress);
         case OpTypeClash: return endWith(WasmType);
-        case OpNop: return;
         case FastCodeCount: break;
         }
         throw Refused{};  // not an operation
