@@ -38,7 +38,7 @@ void Run() {
     // Under WebAssembly, so does the module compiled for the store.
     if (wasm && RunWasm(RunEngine == Engine::Wasm)) return;
 #endif
-    // Under WebAssembly the fast path runs in slices, a call each (Sliced, vm/machine.h).
+    // Under WebAssembly the fast path runs in slices, a call each (Sliced, vm/fast/fast_ops.h).
     const FastOp* rest = RunDecoded(ops);
     while (rest != nullptr) rest = RunDecoded(rest);
 }
