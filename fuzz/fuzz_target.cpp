@@ -10,13 +10,14 @@
 //   - translated code never trips the interpreter's guards ("Chybny kod");
 //   - a translation that succeeds fits the store and ends in STOP, and a run that reaches
 //     STOP leaves the value stack empty;
-//   - the run as Run does it (pre-decoded where it can) and the plain loop alone, on the
-//     same store, memory and input, print the same bytes and end the same way.
+//   - the plain loop alone runs the store under the step budget; when that run ends by
+//     itself, the run as Run does it (pre-decoded where it can), on the same store, memory
+//     and input and with no limit (only the plain loop counts steps), prints the same bytes
+//     and ends the same way.
 // Built with PELUNK_FUZZ_NATIVE (fuzznative32, fuzznative16), the run compared with the
 // plain loop's is native code's instead, wherever the decoder takes the store: there the
-// native compiler must take it too. Native code counts no steps, so it runs only programs
-// that the plain loop ended within the budget. It checks the facts of its analysis as it
-// runs (PELUNK_NATIVE_VERIFY), and one that does not hold aborts.
+// native compiler must take it too. It checks the facts of its analysis as it runs
+// (PELUNK_NATIVE_VERIFY), and one that does not hold aborts.
 #include <unistd.h>
 
 #include <algorithm>
@@ -132,7 +133,10 @@ int translateSource() {
     }
 }
 
-// One run of the store, from the memory and the input as the translation left them.
+bool same(const Output& a, const Output& b) { return a.status == b.status && a.length == b.length && a.hash == b.hash; }
+
+// One run of the store, from the memory and the input as the translation left them, with
+// at most `budget` instructions (negative: no limit).
 Output runWith(void (*run)(), const cislo (&memory)[MemorySize], long long budget = InstructionBudget) {
     std::copy(std::begin(memory), std::end(memory), std::begin(m));
     std::rewind(stdin);
@@ -177,17 +181,16 @@ void watched(const cislo (&memory)[MemorySize]) {
     all.finish(seen.status);
     recorder = nullptr;
     std::fclose(sink);
-    if (seen.status != quiet.status || seen.length != quiet.length || seen.hash != quiet.hash) std::abort();
+    if (!same(seen, quiet)) std::abort();
 }
 #endif
 
 #ifdef PELUNK_FUZZ_NATIVE
-// Native code as Run would start it, with no step limit; false when it did not run.
+// Native code as Run would start it; false when it did not run.
 bool nativeRan = false;
 void runNative() {
     ic = 0;
     v = -1;
-    limitSteps(-1);
     nativeRan = FastDecodes() && RunNative();
 }
 #endif
@@ -241,20 +244,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (status == 0) {
         cislo memory[MemorySize];
         std::copy(std::begin(m), std::end(m), std::begin(memory));
+        const Output plain = runWith(RunPlain, memory);
+        if (plain.status != StepLimitStatus) {  // it ends by itself: so must every engine
 #ifdef PELUNK_FUZZ_NATIVE
-        const Output plain = runWith(RunPlain, memory);
-        if (plain.status != StepLimitStatus) {
             const bool decodes = FastDecodes();
-            const Output native = runWith(runNative, memory);
+            const Output native = runWith(runNative, memory, -1);
             if (decodes && !nativeRan) std::abort();  // the compiler refused decoded code
-            if (nativeRan &&
-                (native.status != plain.status || native.length != plain.length || native.hash != plain.hash))
-                std::abort();
-        }
+            if (nativeRan && !same(native, plain)) std::abort();
 #else
-        const Output fast = runWith(Run, memory);
-        const Output plain = runWith(RunPlain, memory);
-        if (fast.status != plain.status || fast.length != plain.length || fast.hash != plain.hash) std::abort();
+            if (!same(runWith(Run, memory, -1), plain)) std::abort();
+#endif
+        }
+#ifndef PELUNK_FUZZ_NATIVE
         watched(memory);
 #endif
     }

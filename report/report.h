@@ -48,9 +48,8 @@ inline constexpr int StepLimitStatus = 3;
 // in one process. There, and only there:
 //   - every end of the process (a diagnostic, a failed write, the step limit) throws
 //     ProcessEnd to the harness instead; the step limit says nothing on standard error;
-//   - the fast path counts steps as the plain loop does, a group of operations at a time,
-//     so that every run of the harness is bounded and still compared with the plain loop;
-//     native code, which counts none, runs only when named and with no limit (vm/run.cpp).
+//   - native code runs only when named (vm/run.cpp); the harness runs the other engines
+//     only where the plain loop, which alone counts steps, ended within its limit.
 // Every module's Reset function puts its state back as it is at process start.
 #ifdef PELUNK_RECOVERABLE
 inline constexpr bool Recoverable = true;

@@ -2,7 +2,7 @@
 // the float-to-int conversion, the NaN rule, the step limit and the run-time diagnostics.
 #pragma once
 #include "code/image.h"
-#include "report/report.h"  // Recoverable: whether the fast path counts steps
+#include "report/report.h"
 
 inline constexpr PlatInt StackSize = 100;
 
@@ -44,13 +44,3 @@ void limitSteps(long long limit);
 [[noreturn]] void stepLimitReached();
 
 void ResetVm();  // the stack, the memory and the limit as at process start (fuzz/)
-
-// Under WebAssembly both loops run in slices, each a call of its own: the engine starts a
-// function in its baseline code and gives it optimised code only from a later call on (it
-// cannot swap the code of a loop that is running), so a whole run in one call would stay
-// in baseline code. Natively a run is one call, and nothing is counted for slices.
-#ifdef __EMSCRIPTEN__
-inline constexpr bool Sliced = true;
-#else
-inline constexpr bool Sliced = false;
-#endif

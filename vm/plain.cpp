@@ -169,22 +169,27 @@ void RunPlain() {
     ResumePlain(0);
 }
 
-namespace {
+void ResumePlain(PlatInt from) {
+    PlatInt pc = from;
+    if (!StepPlain(pc)) stepLimitReached();
+}
 
-// In slices (Sliced), a slice of the plain loop executes SliceSteps instructions.
-constexpr int SliceSteps = 1 << 20;
-
-// Runs from instruction `from` to the STOP (true) or, in slices, to the end of the slice
-// (false, `from` then where the next one goes on).
-bool runSlice(PlatInt& from) {
-    PlatInt pc = from;  // local copy of ic, kept in a register
-    [[maybe_unused]] int stepsLeft = SliceSteps;
+bool StepPlain(PlatInt& from) {
+    PlatInt pc = from;  // local copies of ic and StepsLeft, kept in registers
+    long long steps = StepsLeft;
     for (;;) {
         const PlatInt at = pc;
         if (recorder != nullptr) Executing = at;
         if (v + 1 > StackSize - 1) stackOverflow();
         if (pc < 0 || pc >= CodeSize) badCode();
-        if (StepsLeft >= 0 && StepsLeft-- == 0) stepLimitReached();
+        if (steps >= 0) {
+            if (steps == 0) {
+                StepsLeft = 0;
+                from = pc;
+                return false;
+            }
+            --steps;
+        }
         const Instr instr = p[pc++];
         if (instr.typ < TA || instr.typ > TCF) badCode();
         PlatInt wrote = -1;   // the memory address the instruction wrote
@@ -203,6 +208,7 @@ bool runSlice(PlatInt& from) {
         case RD: wrote = readNumber(instr.opd.hodn.cele); break;
         case STOP:
             if (recorder != nullptr) recorder->step(at, -1);
+            StepsLeft = steps;
             ic = pc;
             return true;
         case CP: push(top()); break;
@@ -210,26 +216,5 @@ bool runSlice(PlatInt& from) {
         case TCF: push(realCell(instr.opd.hodn.real)); break;
         }
         if (recorder != nullptr) recorder->step(at, wrote);
-        if constexpr (Sliced) {
-            if (--stepsLeft == 0) {
-                from = pc;
-                return false;
-            }
-        }
-    }
-}
-
-}  // namespace
-
-void ResumePlain(PlatInt from) {
-    PlatInt pc = from;
-    if constexpr (Sliced) {
-        // Each slice a call of its own, through a pointer the optimiser cannot see through,
-        // so that no inlining makes the slices one loop again.
-        static bool (*volatile slice)(PlatInt&) = runSlice;
-        while (!slice(pc)) {
-        }
-    } else {
-        runSlice(pc);
     }
 }

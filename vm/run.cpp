@@ -7,6 +7,7 @@
 #include "vm/native/native.h"
 #endif
 #if PELUNK_WASM
+#include "vm/wasm/slices.h"
 #include "vm/wasm/wasm.h"
 #endif
 
@@ -15,15 +16,18 @@ Engine RunEngine = Engine::Automatic;
 void Run() {
     ic = 0;
     v = -1;
-    // Watching is the plain loop's, and so is counting every step, but in the fuzz build
-    // (Recoverable), whose fast path counts steps too; native code counts none.
-    const bool counted = StepsLeft >= 0;
-    const bool plainOnly = recorder != nullptr || RunEngine == Engine::Plain || (counted && !Recoverable);
+    // Watching is the plain loop's, and so is counting steps. The fuzz build (Recoverable)
+    // runs native code only where it is named.
+    const bool plainOnly = recorder != nullptr || RunEngine == Engine::Plain || StepsLeft >= 0;
     const bool automatic = RunEngine == Engine::Automatic && !Recoverable;
-    [[maybe_unused]] const bool native = !counted && (RunEngine == Engine::Native || automatic);
-    [[maybe_unused]] const bool wasm = !counted && (RunEngine == Engine::Wasm || automatic);
+    [[maybe_unused]] const bool native = RunEngine == Engine::Native || automatic;
+    [[maybe_unused]] const bool wasm = RunEngine == Engine::Wasm || automatic;
     if (plainOnly || !FastDecodes()) {
+#if PELUNK_WASM
+        ResumePlainInSlices(0);  // a call each (vm/wasm/slices.h)
+#else
         ResumePlain(0);
+#endif
         return;
     }
 #if PELUNK_NATIVE
@@ -34,14 +38,7 @@ void Run() {
     // Under WebAssembly, so does the module compiled for the store.
     if (wasm && RunWasm(RunEngine == Engine::Wasm)) return;
 #endif
-    // The fuzz build counts steps in the fast path too, a group at a time; the group it
-    // cannot pay for runs in the plain loop, from a stack z that is exactly the plain loop's.
-    // Under WebAssembly the fast path runs in slices, a call each (Sliced, vm/machine.h).
+    // Under WebAssembly the fast path runs in slices, a call each (Sliced, vm/fast/fast_ops.h).
     const FastOp* rest = RunDecoded(ops);
-    if constexpr (Sliced)
-        while (rest != nullptr && SliceOver) rest = RunDecoded(rest);
-    if (rest != nullptr) {
-        v = static_cast<PlatInt>(rest->depth - 1);
-        ResumePlain(rest->origin);
-    }
+    while (rest != nullptr) rest = RunDecoded(rest);
 }

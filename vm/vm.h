@@ -7,9 +7,8 @@
 // (vm/native/) where it is built and compiles the store, under WebAssembly the module of
 // vm/wasm/, else the fast path. Native and Wasm: that one where it is built and compiles
 // the store, else the fast path.
-// Whatever is chosen, a recorder or a step limit means the plain loop, which reports every
-// step; in the fuzz build, which counts steps in the fast path too, native code runs only
-// when it is named and no step limit is set.
+// Whatever is chosen, a recorder or a step limit means the plain loop, which reports and
+// counts every step; in the fuzz build native code runs only when it is named.
 enum class Engine { Automatic, Plain, Fast, Native, Wasm };
 extern Engine RunEngine;
 
@@ -21,8 +20,13 @@ void Run();
 // The plain loop alone, the reference: from instruction 0 with an empty stack.
 void RunPlain();
 
-// The plain loop from instruction `from`, with the stack as z and v hold it.
+// The plain loop from instruction `from`, with the stack as z and v hold it, to the STOP
+// or to the step limit (stepLimitReached).
 void ResumePlain(PlatInt from);
+
+// The plain loop itself, from instruction `from` to the STOP (true) or until StepsLeft
+// runs out (false, `from` then the instruction it would execute next, StepsLeft 0).
+bool StepPlain(PlatInt& from);
 
 // Decodes the store into the pre-decoded form; true when the decoder could prove what it
 // needs (vm/fast/decode.cpp). Otherwise only the plain loop can run the store.

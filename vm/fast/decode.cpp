@@ -124,14 +124,12 @@ private:
     void materialize(int pos);
     void materializeAll();
     void materializeReaders(const cislo* cell);
-    bool allSynced() const;
     bool flowTo(int target);
     bool addJump(FastOp& o, PlatInt target);
     void enterLabel(int i);
     bool nextIs(int i, TypInstr typ) const {
         return i + 1 < CodeSize && p[i + 1].typ == typ && !slots_[i + 1].isTarget;
     }
-    void closeInstruction(int i);
     bool resolveJumps();
 
     Slot slots_[CodeSize]{};
@@ -142,9 +140,6 @@ private:
     bool tooBig_ = false;  // the pool or the operations ran out: the decode is given up
     Entry st_[StackSize + 1]{};
     int depth_ = 0;
-    int pendingOrigin_ = 0;  // a clean point whose group has no operation yet, or -1
-    int pendingDepth_ = 0;
-    int group_ = -1;  // the operation that opened the group being decoded
 };
 
 const cislo* Decoder::constant(const CellState& s) {
@@ -167,13 +162,6 @@ FastOp& Decoder::emit(FastCode code) {
     FastOp& o = ops[opCount++];
     o = FastOp{};
     o.code = code;
-    o.origin = -1;
-    if (pendingOrigin_ >= 0) {
-        o.origin = static_cast<std::int16_t>(pendingOrigin_);
-        o.depth = static_cast<std::int16_t>(pendingDepth_);
-        pendingOrigin_ = -1;
-        group_ = opCount - 1;
-    }
     return o;
 }
 
@@ -196,12 +184,6 @@ void Decoder::materializeAll() {
 void Decoder::materializeReaders(const cislo* cell) {
     for (int pos = 0; pos < depth_; ++pos)
         if (st_[pos].src == cell) materialize(pos);
-}
-
-bool Decoder::allSynced() const {
-    for (int pos = 0; pos < depth_; ++pos)
-        if (!st_[pos].synced) return false;
-    return true;
 }
 
 // The state the stack has now flows along a jump to target. A forward jump merges it into
@@ -238,13 +220,6 @@ bool Decoder::addJump(FastOp& o, PlatInt target) {
 
 // Enters a jump target: the stack is what every way in agrees on, all of it in z.
 void Decoder::enterLabel(int i) {
-    // Where the fast path counts steps (Recoverable): instructions since the last clean
-    // point that emitted nothing (a DEL, say) are paid for only by the way that falls
-    // through, by an operation of their own.
-    if (Recoverable && pendingOrigin_ >= 0 && pendingOrigin_ < i) {
-        FastOp& o = emit(OpNop);
-        o.budget = static_cast<std::int16_t>(i - o.origin);
-    }
     Slot& t = slots_[i];
     const Frame& f = frames_[static_cast<std::size_t>(t.frame)];
     depth_ = f.depth;
@@ -254,8 +229,6 @@ void Decoder::enterLabel(int i) {
     }
     t.entered = true;
     t.label = opCount;
-    pendingOrigin_ = i;  // a jump lands here, so a group starts here
-    pendingDepth_ = depth_;
 }
 
 // BOP at instruction i; may take the IFJ, ST or ST JU after it along. Returns the number
@@ -367,13 +340,6 @@ bool Decoder::decodeStore(bool& live) {
     o.a = src;
     o.typ = cellType(adr);
     return true;
-}
-
-// Instruction i (the last one an operation took along) is decoded: the group it belongs to
-// runs at least up to it.
-void Decoder::closeInstruction(int i) {
-    if (group_ >= 0 && (pendingOrigin_ < 0 || pendingOrigin_ > i))
-        ops[group_].budget = static_cast<std::int16_t>(i + 1 - ops[group_].origin);
 }
 
 // UNM: a known value is negated in place, any other is negated into its stack cell.
@@ -540,7 +506,6 @@ bool Decoder::run() {
         if (slots_[i].isTarget) {
             if (live) {
                 materializeAll();
-                closeInstruction(i - 1);  // a group the copies opened ends here
                 if (!flowTo(i)) return false;
             }
             live = slots_[i].frame >= 0;
@@ -550,18 +515,12 @@ bool Decoder::run() {
             while (i + 1 < CodeSize && !slots_[i + 1].isTarget) ++i;
             continue;
         }
-        if (pendingOrigin_ < 0 && allSynced()) {
-            pendingOrigin_ = i;
-            pendingDepth_ = depth_;
-        }
         if (depth_ >= StackSize) {  // the stack holds 100 cells before this instruction
             emit(OpOverflow);
-            closeInstruction(i);
             live = false;
             continue;
         }
         if (!decodeInstruction(i, live)) return false;
-        closeInstruction(i);
     }
     if (live || tooBig_) return false;  // live: the last slot would fall off the end of the store
     return resolveJumps();

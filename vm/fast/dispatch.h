@@ -3,19 +3,13 @@
 // per site), or by a switch in a loop (PELUNK_FAST_SWITCH, and compilers without labels as
 // values). A handler is written once, `HANDLER(name) { ...; NEXT(); }`, for both.
 //
-// STEP_CHECK() runs before every dispatch: nothing, or where the fast path counts steps
-// (Recoverable, report/report.h) the payment of the group that starts at op (vm/fast/runner.cpp).
 // SLICE_CHECK() runs after every jump: nothing, or in slices (Sliced) the end of the slice.
 #pragma once
 
 #if defined(__GNUC__) && !defined(PELUNK_FAST_SWITCH)
 #define PELUNK_COMPUTED_GOTO 1
 #define HANDLER(name) L##name:
-#define DISPATCH()        \
-    do {                  \
-        STEP_CHECK();     \
-        goto * op->label; \
-    } while (0)
+#define DISPATCH() goto * op->label
 #define NEXT()      \
     do {            \
         ++op;       \
@@ -52,7 +46,6 @@
     }
 #define DISPATCH_BEGIN() \
     for (;;) {           \
-        STEP_CHECK();    \
         switch (op->code) {
 #define DISPATCH_END()                                      \
     case FastCodeCount: return nullptr; /* never emitted */ \

@@ -45,8 +45,7 @@ enum class Aux : std::uint8_t { No, Slot, Step, Index };
     X(Stop,       No,   No,    No,  false, Index)                                           \
     X(Overflow,   No,   No,    No,  false, No)                                              \
     X(BadAddress, No,   No,    No,  false, No)                                              \
-    X(TypeClash,  No,   No,    No,  false, No)                                              \
-    X(Nop,        No,   No,    No,  false, No)
+    X(TypeClash,  No,   No,    No,  false, No)
 // d := a op b; II gives `ii` (an integer, but a real for Div), every other variant a real.
 #define FAST_FAMILY(X, f, ii)                                                               \
     X(f##II, Int, Int, ii, false, No) X(f##IR, Int, Real, Real, false, No)                  \
@@ -118,14 +117,8 @@ struct FastOp {
     Relation rel;        // Compare: the relation
     std::uint8_t left;   // Stop: the cells left on the stack
     std::int16_t aux;    // as the list says (Aux)
-    // A group is a stretch of instructions that starts where the stack z is exactly the
-    // plain loop's; its first operation records where, so that a run can be handed over
-    // to the plain loop there.
-    std::int16_t depth;   // cells on the stack when the group below starts
-    std::int16_t origin;  // the first instruction of the group this operation opens, or -1
-    std::int16_t budget;  // instructions that group executes at least
 };
-static_assert(sizeof(FastOp) <= 56, "the fields fit where one aux and one typ did");
+static_assert(sizeof(FastOp) <= 48, "five pointers and the small fields in one more word");
 
 // The type an operand field of o is read or written as (0 integer, 1 real), as the
 // operation list says; -1 for a field the operation does not use.
@@ -148,12 +141,16 @@ extern FastOp ops[FastSize];
 extern int opCount;
 
 // Runs the decoded operations from `from` (ops, or where the last slice ended). Returns
-// null after the STOP; where the fast path counts steps (Recoverable, report/report.h), the
-// operation opening the group that the steps left cannot pay for, with nothing of that
-// group run and every output written; in slices (Sliced), the operation that the slice's
-// last jump reached, with SliceOver set, for the next call to go on from.
+// null after the STOP; in slices (Sliced), the operation that the slice's last jump
+// reached, for the next call to go on from.
 const FastOp* RunDecoded(const FastOp* from);
 
-// In slices (Sliced, vm/machine.h), a slice of the fast path takes SliceJumps jumps.
+// Under WebAssembly the fast path runs in slices of SliceJumps jumps, each a call of its own,
+// as the plain loop does (vm/wasm/slices.h says why). Natively a run is one call, and no
+// jump is counted.
+#ifdef __EMSCRIPTEN__
+inline constexpr bool Sliced = true;
+#else
+inline constexpr bool Sliced = false;
+#endif
 inline constexpr int SliceJumps = 1 << 16;
-extern bool SliceOver;  // the last call of RunDecoded ended with its slice

@@ -115,20 +115,6 @@ void writeText(PlatInt slot) {
 
 }  // namespace
 
-// Where the fast path counts steps (Recoverable): a group is paid for as a whole when it
-// starts; when the steps left cannot pay for all of it, the run returns it, for the plain
-// loop to take over at the group's first instruction.
-#define STEP_CHECK()                             \
-    if constexpr (Recoverable) {                 \
-        if (op->origin >= 0 && StepsLeft >= 0) { \
-            if (StepsLeft < op->budget) {        \
-                flushOut();                      \
-                return op;                       \
-            }                                    \
-            StepsLeft -= op->budget;             \
-        }                                        \
-    }
-
 #define ARITH_INT(name, fn)                                      \
     HANDLER(name) {                                              \
         setInt(op->dst, fn(op->a->hodn.cele, op->b->hodn.cele)); \
@@ -167,19 +153,14 @@ void writeText(PlatInt slot) {
 
 // In slices (Sliced): a slice ends at its last jump; the next call goes on from the
 // operation that jump reached, with every cell in memory as the run left it.
-bool SliceOver = false;
-#define SLICE_CHECK()           \
-    if constexpr (Sliced) {     \
-        if (--jumpsLeft == 0) { \
-            SliceOver = true;   \
-            return op;          \
-        }                       \
+#define SLICE_CHECK()                    \
+    if constexpr (Sliced) {              \
+        if (--jumpsLeft == 0) return op; \
     }
 
 const FastOp* RunDecoded(const FastOp* from) {
     const FastOp* op = from;
     [[maybe_unused]] int jumpsLeft = SliceJumps;
-    if constexpr (Sliced) SliceOver = false;
     DISPATCH_BEGIN()
     HANDLER(Copy) {
         *op->dst = *op->a;
@@ -269,7 +250,6 @@ const FastOp* RunDecoded(const FastOp* from) {
     HANDLER(Overflow) { fail(stackOverflow); }
     HANDLER(BadAddress) { fail(badAddress); }
     HANDLER(TypeClash) { fail(typeClash); }
-    HANDLER(Nop) { NEXT(); }
     DISPATCH_END()
 }
 

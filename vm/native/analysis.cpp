@@ -495,7 +495,6 @@ private:
         case OpWriteReal:
         case OpWriteText:
         case OpWriteLine:
-        case OpNop:
         case FastCodeCount: return true;  // no cell changes
         }
         return true;

@@ -68,7 +68,6 @@ void Compiler::operation(int i) {
     case OpOverflow: return endRun(EndOverflow);
     case OpBadAddress: return endRun(EndAddress);
     case OpTypeClash: return endRun(EndType);
-    case OpNop: return;
     case FastCodeCount: break;
     }
     throw Refused{};  // not an operation

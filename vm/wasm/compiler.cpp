@@ -574,7 +574,6 @@ private:
         case OpOverflow: return endWith(WasmOverflow);
         case OpBadAddress: return endWith(WasmAddress);
         case OpTypeClash: return endWith(WasmType);
-        case OpNop: return;
         case FastCodeCount: break;
         }
         throw Refused{};  // not an operation

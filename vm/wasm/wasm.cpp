@@ -123,7 +123,7 @@ bool RunWasm(bool named) {
         if (explain)
             std::fprintf(stderr, "wasm: an integer left the bound; the fast path goes on at %d\n", WasmLeft - end);
         const FastOp* rest = RunDecoded(&ops[WasmLeft - end]);
-        while (rest != nullptr && SliceOver) rest = RunDecoded(rest);
+        while (rest != nullptr) rest = RunDecoded(rest);
         return true;
     }
     flushOut();  // before the diagnostic of a run-time end too

@@ -19,8 +19,8 @@ import v8 from "node:v8";
 
 // V8 runs each function first in its baseline code and optimises what runs long, from the
 // function's next call on; the machine's loops come back to their caller every so often
-// (Sliced, vm/machine.h), so a long run reaches optimised code while a short one never
-// waits for the optimising compiler.
+// (vm/wasm/slices.h, Sliced in vm/fast/fast_ops.h), so a long run reaches optimised code
+// while a short one never waits for the optimising compiler.
 
 // The compilation of a program to WebAssembly (vm/wasm/) runs the analysis a few times, once,
 // which is enough for V8 to give its functions optimised code in the background, and Node
