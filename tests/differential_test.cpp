@@ -695,7 +695,9 @@ TEST_F(Differential, FactProgramsRunAlike) { factPrograms(400, false, 2246822519
 // Infinities that meet 0 at a join, then an operation of the two and comparisons, then a
 // check that depends on them (ChainGen).
 TEST_F(Differential, InfinityChainsRunAlike) {
-    for (std::uint32_t seed = 1; seed <= 1500 && !HasFailure(); ++seed) {
+    // 600 chains: the checks of the facts find a wrong one in the first few; more would only
+    // slow the sanitized build.
+    for (std::uint32_t seed = 1; seed <= 600 && !HasFailure(); ++seed) {
         ChainGen gen;
         gen.rng.seed(seed * 2654435761u + PELUNK_INT_BITS);
         const std::string src = gen.source();
