@@ -39,10 +39,14 @@ const char* const inputTokens[] = {
     "1",   "-7",     "32767", "32768", "-32769", "16777217", "2147483647", "99999999999", "2.5", "-0.0",      ".5",
     "1e5", "1.5e-3", "abc",   "12abc", "nan",    "-inf",     "0x1A",       "+3",          "-",   "0.0078125", "1e39"};
 
+// How often each form of expression is drawn, in percent.
+// minus, plus, moreTerms, moreIntFactors, moreAnyFactors, times, parentheses, intAtom
+constexpr ExpressionGrammar::Odds usualOdds{10, 5, 35, 25, 30, 50, 20, 50};
+
 class Gen final : public ExpressionGrammar {
 public:
     Gen(Choices& source, Loops loopKind, int withinBits)
-        : ExpressionGrammar(source, {10, 5, 35, 25, 30, 50, 20, 50}),
+        : ExpressionGrammar(source, usualOdds),
           loops(loopKind),
           most(withinBits == 16   ? 32767
                : withinBits == 32 ? 2147483647
@@ -378,7 +382,7 @@ std::string ExpressionGrammar::expression(Kind kind, int depth) {
 
 std::string ExpressionGrammar::term(Kind kind, int depth) {
     std::string t = factor(kind, depth);
-    while (budget > 0 && chance(kind == Int ? odds.moreIntTerms : odds.moreAnyTerms)) {
+    while (budget > 0 && chance(kind == Int ? odds.moreIntFactors : odds.moreAnyFactors)) {
         budget -= 1;
         if (kind == Int || chance(odds.times)) t += " * " + factor(kind, depth);
         else t += " / " + divisor(depth);

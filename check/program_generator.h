@@ -107,14 +107,14 @@ public:
     // Integer expressions fit an integer variable; any expressions mix in reals and quotients.
     enum Kind { Int, Any };
     struct Odds {
-        int minus;         // a leading "-"
-        int plus;          // else a leading "+"; 0 draws nothing
-        int moreTerms;     // another "+" or "-" term
-        int moreIntTerms;  // another "*" factor, integer expressions
-        int moreAnyTerms;  // another "*" or "/" factor, any expressions
-        int times;         // in any expressions: "*" rather than "/"
-        int parentheses;   // a factor in parentheses, while depth is left
-        int intAtom;       // in any expressions: an integer atom rather than a real one
+        int minus;           // a leading "-"
+        int plus;            // else a leading "+"; 0 draws nothing
+        int moreTerms;       // another "+" or "-" term
+        int moreIntFactors;  // another "*" factor, integer expressions
+        int moreAnyFactors;  // another "*" or "/" factor, any expressions
+        int times;           // in any expressions: "*" rather than "/"
+        int parentheses;     // a factor in parentheses, while depth is left
+        int intAtom;         // in any expressions: an integer atom rather than a real one
     };
     ExpressionGrammar(Choices& source, const Odds& chances) : Draws(source), odds(chances) {}
     virtual ~ExpressionGrammar() = default;

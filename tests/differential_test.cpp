@@ -141,12 +141,14 @@ struct Seeded {
     SeededChoices seeded;
 };
 
+// How often each form of expression is drawn in edge programs, in percent.
+// minus, plus, moreTerms, moreIntFactors, moreAnyFactors, times, parentheses, intAtom
+constexpr ExpressionGrammar::Odds edgeOdds{10, 0, 40, 35, 35, 70, 25, 40};
+
 // Programs at the edges of the arithmetic, the stack and the store: the expression grammar
 // over edge integers, edge reals and the variables.
 struct EdgeGen final : private Seeded, ExpressionGrammar {
-    explicit EdgeGen(std::uint32_t seed) : Seeded(seed), ExpressionGrammar(seeded, {10, 0, 40, 35, 35, 70, 25, 40}) {
-        budget = 430;
-    }
+    explicit EdgeGen(std::uint32_t seed) : Seeded(seed), ExpressionGrammar(seeded, edgeOdds) { budget = 430; }
     std::string out;
     std::vector<std::string> loops;
 
