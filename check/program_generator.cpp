@@ -39,13 +39,14 @@ const char* const inputTokens[] = {
     "1",   "-7",     "32767", "32768", "-32769", "16777217", "2147483647", "99999999999", "2.5", "-0.0",      ".5",
     "1e5", "1.5e-3", "abc",   "12abc", "nan",    "-inf",     "0x1A",       "+3",          "-",   "0.0078125", "1e39"};
 
-// Integer expressions fit an integer variable; any expressions mix in reals and quotients.
-enum Kind { Int, Any };
+// How often each form of expression is drawn, in percent.
+// minus, plus, moreTerms, moreIntFactors, moreAnyFactors, times, parentheses, intAtom
+constexpr ExpressionGrammar::Odds usualOdds{10, 5, 35, 25, 30, 50, 20, 50};
 
-class Gen {
+class Gen final : public ExpressionGrammar {
 public:
     Gen(Choices& source, Loops loopKind, int withinBits)
-        : choices(source),
+        : ExpressionGrammar(source, usualOdds),
           loops(loopKind),
           most(withinBits == 16   ? 32767
                : withinBits == 32 ? 2147483647
@@ -90,7 +91,6 @@ private:
         std::string exit;  // a value that ends the loop when the body stores it
     };
 
-    Choices& choices;
     const Loops loops;
     // With a width: the largest literal written, so that no literal is beyond it and every
     // real is finite in single precision (pelunk decides nothing); 0: any.
@@ -99,18 +99,9 @@ private:
     int ints = 1;
     int reals = 0;
     bool mistakes = false;  // rules broken on purpose: an undeclared name, a tenth string
-    int budget = 0;         // instructions left, roughly
     int stringsLeft = 9;
     bool openIf = false;       // the statement just written ends in an if without else
     std::vector<Loop> active;  // the loops around
-
-    int below(int n) { return static_cast<int>(choices.below(static_cast<std::uint32_t>(n))); }
-    bool chance(int percent) { return below(100) >= 100 - percent; }  // 0: never
-    template <typename T, std::size_t N>
-    const char* from(const T (&list)[N]) {
-        // cppcheck-suppress CastIntegerToAddressAtReturn  ; list holds pointers
-        return list[below(static_cast<int>(N))];
-    }
 
     // Whether a literal (its sign aside) is within the width and finite in single precision.
     bool fits(const std::string& literal) const {
@@ -185,38 +176,13 @@ private:
         return realLiteral();
     }
 
-    std::string factor(Kind kind, int depth) {
-        if (depth > 0 && chance(20)) return "(" + expression(kind, depth - 1) + ")";
-        return kind == Int || chance(50) ? intFactor() : realFactor();
-    }
+    std::string atom(Kind kind) override { return kind == Int ? intFactor() : realFactor(); }
 
-    std::string divisor(int depth) {
+    std::string divisor(int depth) override {
         budget -= 1;
         if (chance(5)) return factor(Any, depth);  // may be zero
         if (reals > 0 && chance(10)) return realVar();
         return fitting(divisors);
-    }
-
-    std::string term(Kind kind, int depth) {
-        std::string t = factor(kind, depth);
-        while (budget > 0 && chance(kind == Int ? 25 : 30)) {
-            budget -= 1;
-            if (kind == Int || chance(50)) t += " * " + factor(kind, depth);
-            else t += " / " + divisor(depth);
-        }
-        return t;
-    }
-
-    // Terms joined by "+" and "-", after an optional sign.
-    std::string expression(Kind kind, int depth) {
-        std::string e = chance(10) ? "-" : chance(5) ? "+" : "";
-        e += term(kind, depth);
-        while (budget > 0 && chance(35)) {
-            budget -= 1;
-            e += chance(50) ? " + " : " - ";
-            e += term(kind, depth);
-        }
-        return e;
     }
 
     // Right-nested parentheses that hold one cell of the value stack per level: with the
@@ -402,6 +368,32 @@ private:
 };
 
 }  // namespace
+
+std::string ExpressionGrammar::expression(Kind kind, int depth) {
+    std::string e = chance(odds.minus) ? "-" : odds.plus > 0 && chance(odds.plus) ? "+" : "";
+    e += term(kind, depth);
+    while (budget > 0 && chance(odds.moreTerms)) {
+        budget -= 1;
+        e += chance(50) ? " + " : " - ";
+        e += term(kind, depth);
+    }
+    return e;
+}
+
+std::string ExpressionGrammar::term(Kind kind, int depth) {
+    std::string t = factor(kind, depth);
+    while (budget > 0 && chance(kind == Int ? odds.moreIntFactors : odds.moreAnyFactors)) {
+        budget -= 1;
+        if (kind == Int || chance(odds.times)) t += " * " + factor(kind, depth);
+        else t += " / " + divisor(depth);
+    }
+    return t;
+}
+
+std::string ExpressionGrammar::factor(Kind kind, int depth) {
+    if (depth > 0 && chance(odds.parentheses)) return "(" + expression(kind, depth - 1) + ")";
+    return atom(kind == Int || chance(odds.intAtom) ? Int : Any);
+}
 
 GeneratedCase generateCase(Choices& choices, Loops loops, int withinBits) {
     Gen gen(choices, loops, withinBits);

@@ -82,6 +82,60 @@ private:
     std::size_t next = 0;
 };
 
+// Draws from a source of choices, with what they mean.
+class Draws {
+public:
+    explicit Draws(Choices& source) : drawnFrom(source) {}
+
+    int below(int n) { return static_cast<int>(drawnFrom.below(static_cast<std::uint32_t>(n))); }
+    bool chance(int percent) { return below(100) >= 100 - percent; }  // one draw; 0: never
+    template <typename T, std::size_t N>
+    const char* from(const T (&list)[N]) {
+        // cppcheck-suppress CastIntegerToAddressAtReturn  ; list holds pointers
+        return list[below(static_cast<int>(N))];
+    }
+
+private:
+    Choices& drawnFrom;
+};
+
+// The expression grammar: terms joined by "+" and "-" after an optional sign, factors
+// joined by "*" and "/", a factor an atom or an expression in parentheses. A generator
+// gives the atoms, the divisors and the odds of each form (in percent).
+class ExpressionGrammar : public Draws {
+public:
+    // Integer expressions fit an integer variable; any expressions mix in reals and quotients.
+    enum Kind { Int, Any };
+    struct Odds {
+        int minus;           // a leading "-"
+        int plus;            // else a leading "+"; 0 draws nothing
+        int moreTerms;       // another "+" or "-" term
+        int moreIntFactors;  // another "*" factor, integer expressions
+        int moreAnyFactors;  // another "*" or "/" factor, any expressions
+        int times;           // in any expressions: "*" rather than "/"
+        int parentheses;     // a factor in parentheses, while depth is left
+        int intAtom;         // in any expressions: an integer atom rather than a real one
+    };
+    ExpressionGrammar(Choices& source, const Odds& chances) : Draws(source), odds(chances) {}
+    virtual ~ExpressionGrammar() = default;
+    ExpressionGrammar(const ExpressionGrammar&) = delete;
+    ExpressionGrammar& operator=(const ExpressionGrammar&) = delete;
+
+    std::string expression(Kind kind, int depth);
+    std::string term(Kind kind, int depth);
+    std::string factor(Kind kind, int depth);
+
+protected:
+    virtual std::string atom(Kind kind) = 0;
+    // What "/" divides by: a factor of any kind unless the generator says otherwise.
+    virtual std::string divisor(int depth) { return factor(Any, depth); }
+
+    int budget = 0;  // instructions left, roughly: each "+", "-", "*" and "/" takes one
+
+private:
+    const Odds odds;
+};
+
 // Whether every loop ends after a few rounds. The differential test runs its programs to
 // their end; the fuzz harness stops a run after a number of steps, so there a loop may run
 // between any two values, and round the end of the range for ever.

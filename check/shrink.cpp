@@ -94,54 +94,37 @@ public:
     void text(Case& best) {
         for (bool progress = true; progress && !budget.spent();) {
             progress = false;
-            auto withSource = [&](const std::vector<std::string>& parts) {
-                Case c = best;
-                c.source = joined(parts);
-                return c;
-            };
-            std::vector<std::string> parts = lines(best.source);
-            if (removeChunks(parts, withSource)) {
-                best.source = joined(parts);
-                progress = true;
-            }
-            parts = splitTokens(best.source);
-            if (removeChunks(parts, withSource)) {
-                best.source = joined(parts);
-                progress = true;
-            }
-            if (numbers(best.source, [&](const std::string& text) {
-                    Case c = best;
-                    c.source = text;
-                    return c;
-                })) {
-                progress = true;
-            }
-            if (numbers(best.input, [&](const std::string& text) {
-                    Case c = best;
-                    c.input = text;
-                    return c;
-                })) {
-                progress = true;
-            }
-            auto withInput = [&](const std::vector<std::string>& words) {
-                Case c = best;
-                c.input = joined(words);
-                return c;
-            };
-            std::vector<std::string> words = splitTokens(best.input);
-            if (removeChunks(words, withInput)) {
-                best.input = joined(words);
-                progress = true;
-            }
+            progress = removeFrom(best, &Case::source, lines) || progress;
+            progress = removeFrom(best, &Case::source, splitTokens) || progress;
+            progress = numbers(best, &Case::source) || progress;
+            progress = numbers(best, &Case::input) || progress;
+            progress = removeFrom(best, &Case::input, splitTokens) || progress;
         }
+    }
+
+    // The case with its text (source or input) replaced.
+    static Case with(const Case& best, std::string Case::*text, std::string replaced) {
+        Case c = best;
+        c.*text = std::move(replaced);
+        return c;
+    }
+
+    // The text split into parts, chunks of them taken out while the difference stays, the
+    // rest joined again; returns whether any was taken out.
+    bool removeFrom(Case& best, std::string Case::*text, std::vector<std::string> (*split)(const std::string&)) {
+        std::vector<std::string> parts = split(best.*text);
+        if (!removeChunks(parts,
+                          [&](const std::vector<std::string>& fewer) { return with(best, text, joined(fewer)); }))
+            return false;
+        best.*text = joined(parts);
+        return true;
     }
 
     // Each whole number of the text made smaller: 0, 1, halved, by a quarter, while the difference
     // stays; returns whether one was.
-    template <typename Make>
-    bool numbers(std::string& text, Make make) {
+    bool numbers(Case& best, std::string Case::*text) {
         bool any = false;
-        std::vector<std::string> tokens = splitTokens(text);
+        std::vector<std::string> tokens = splitTokens(best.*text);
         for (std::string& token : tokens) {
             if (budget.spent()) break;
             if (token.empty() || token.find_first_not_of("0123456789") != std::string::npos) continue;
@@ -153,7 +136,7 @@ public:
                     if (lower >= value || std::to_string(lower) == token) continue;
                     const std::string was = token;
                     token = std::to_string(lower);
-                    if (keeps(make(joined(tokens)))) {
+                    if (keeps(with(best, text, joined(tokens)))) {
                         smaller = lower > 1;
                         any = true;
                         break;
@@ -162,7 +145,7 @@ public:
                 }
             }
         }
-        if (any) text = joined(tokens);
+        if (any) best.*text = joined(tokens);
         return any;
     }
 

@@ -22,7 +22,6 @@
 #include <functional>
 #include <initializer_list>
 #include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -135,19 +134,23 @@ int slotsUsed(const fs::path& source) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? used : -1;
 }
 
-// Programs at the edges of the arithmetic, the stack and the store.
-struct EdgeGen {
-    std::mt19937 rng;
-    std::string out;
-    int budget = 430;  // instructions left, roughly
-    std::vector<std::string> loops;
+// A seeded source of choices, as a first base class, so that the generators' draws can
+// be made on it.
+struct Seeded {
+    explicit Seeded(std::uint32_t seed) : seeded(seed) {}
+    SeededChoices seeded;
+};
 
-    int pick(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
-    bool chance(int percent) { return pick(100) < percent; }
-    template <typename T, std::size_t N>
-    const char* from(const T (&list)[N]) {
-        return list[pick(static_cast<int>(N))];
-    }
+// How often each form of expression is drawn in edge programs, in percent.
+// minus, plus, moreTerms, moreIntFactors, moreAnyFactors, times, parentheses, intAtom
+constexpr ExpressionGrammar::Odds edgeOdds{10, 0, 40, 35, 35, 70, 25, 40};
+
+// Programs at the edges of the arithmetic, the stack and the store: the expression grammar
+// over edge integers, edge reals and the variables.
+struct EdgeGen final : private Seeded, ExpressionGrammar {
+    explicit EdgeGen(std::uint32_t seed) : Seeded(seed), ExpressionGrammar(seeded, edgeOdds) { budget = 430; }
+    std::string out;
+    std::vector<std::string> loops;
 
     std::string intAtom() {
         static const char* const atoms[] = {
@@ -158,7 +161,8 @@ struct EdgeGen {
         budget -= 2;
         std::string atom = from(atoms);
         if (atom[0] == '-') atom = "(" + atom + ")";
-        if (atom == "i" && !loops.empty()) return loops[static_cast<std::size_t>(pick(static_cast<int>(loops.size())))];
+        if (atom == "i" && !loops.empty())
+            return loops[static_cast<std::size_t>(below(static_cast<int>(loops.size())))];
         return atom == "i" ? "a" : atom;
     }
 
@@ -169,38 +173,11 @@ struct EdgeGen {
         return from(atoms);
     }
 
-    std::string atom(bool real) { return real ? realAtom() : intAtom(); }
-
-    // An expression of integers only, or of both kinds (with divisions).
-    std::string expr(bool real, int depth) {
-        std::string e = chance(10) ? "-" : "";
-        e += term(real, depth);
-        while (budget > 0 && chance(40)) {
-            budget -= 1;
-            e += chance(50) ? " + " : " - ";
-            e += term(real, depth);
-        }
-        return e;
-    }
-
-    std::string term(bool real, int depth) {
-        std::string t = factor(real, depth);
-        while (budget > 0 && chance(35)) {
-            budget -= 1;
-            if (real && chance(30)) t += " / " + factor(real, depth);
-            else t += " * " + factor(real, depth);
-        }
-        return t;
-    }
-
-    std::string factor(bool real, int depth) {
-        if (depth > 0 && chance(25)) return "(" + expr(real, depth - 1) + ")";
-        return atom(real && chance(60));
-    }
+    std::string atom(Kind kind) override { return kind == Any ? realAtom() : intAtom(); }
 
     // Parentheses nested right, one stack cell each: near 100 fill the stack.
     std::string deep() {
-        const int levels = 90 + pick(12) - static_cast<int>(loops.size());
+        const int levels = 90 + below(12) - static_cast<int>(loops.size());
         std::string e;
         for (int l = 0; l < levels; ++l) e += chance(50) ? "a + (" : "x * (";
         e += "1";
@@ -212,7 +189,8 @@ struct EdgeGen {
     std::string condition() {
         budget -= 3;
         static const char* const relations[] = {"=", "<>", "<", ">", "<=", ">="};
-        return expr(chance(50), 1) + " " + from(relations) + " " + expr(chance(50), 1);
+        return expression(chance(50) ? Any : Int, 1) + " " + from(relations) + " " +
+               expression(chance(50) ? Any : Int, 1);
     }
 
     // One way to go on: its weight among the ways that apply where it is drawn, and what it
@@ -226,7 +204,7 @@ struct EdgeGen {
         int total = 0;
         for (const Choice& c : choices)
             if (c.applies) total += c.weight;
-        int drawn = pick(total);
+        int drawn = below(total);
         for (const Choice& c : choices) {
             if (!c.applies) continue;
             if (drawn < c.weight) {
@@ -244,7 +222,8 @@ struct EdgeGen {
         }
         choose({
             {30, [&] { assignment(); }},
-            {15, [&] { out += "writeln(" + expr(chance(50), 2) + ", ' ', " + expr(true, 1) + ")"; }},
+            {15,
+             [&] { out += "writeln(" + expression(chance(50) ? Any : Int, 2) + ", ' ', " + expression(Any, 1) + ")"; }},
             {10,
              [&] {
                  static const char* const reads[] = {"read(a, x)", "readln(y)", "read(b)", "read(c, a)"};
@@ -276,10 +255,10 @@ struct EdgeGen {
         static const char* const ints[] = {"a", "b", "c"};
         static const char* const reals[] = {"x", "y", "w"};
         choose({
-            {40, [&] { out += std::string(from(ints)) + " := " + expr(false, 2); }},
-            {40, [&] { out += std::string(from(reals)) + " := " + expr(true, 2); }},
+            {40, [&] { out += std::string(from(ints)) + " := " + expression(Int, 2); }},
+            {40, [&] { out += std::string(from(reals)) + " := " + expression(Any, 2); }},
             // may stop the run: a real stored into an integer
-            {3, [&] { out += std::string(from(ints)) + " := " + expr(true, 1); }},
+            {3, [&] { out += std::string(from(ints)) + " := " + expression(Any, 1); }},
             {4,
              [&] { out += std::string(from(reals)) + " := " + (chance(50) ? "x * 1.0e30 * 1.0e30" : "(x - x) * y"); }},
             // variables alone, so that no constant folds the checks away
@@ -292,7 +271,7 @@ struct EdgeGen {
             {10,
              [&] {
                  const std::string& v = loops.back();
-                 out += v + " := " + v + (v[0] == 'd' ? " - " : " + ") + std::to_string(pick(3));
+                 out += v + " := " + v + (v[0] == 'd' ? " - " : " + ") + std::to_string(below(3));
              },
              !loops.empty()},
             {10, [&] { out += std::string(from(ints)) + " := " + intAtom() + " * " + intAtom(); }, loops.empty()},
@@ -306,8 +285,8 @@ struct EdgeGen {
         }
         const bool up = chance(70);
         const std::string v = std::string(up ? "u" : "d") + std::to_string(loops.size());  // one per level
-        const int start = pick(5) - 2;
-        const int span = pick(5);
+        const int start = below(5) - 2;
+        const int span = below(5);
         out += "for " + v + " := " + std::to_string(start) + (up ? " to " : " downto ") +
                std::to_string(up ? start + span : start - span) + " do ";
         budget -= 25;
@@ -352,7 +331,7 @@ struct EdgeGen {
             "33554433", "2147483647", "-2147483647", "65537",      "2.5",    "nan",      "-inf",       "inf",
             "1e39",     "-0.0",       "abc",         "4294967296", "3e38",   "-1e-45",   "-2147483648"};
         std::string in;
-        const int count = pick(14);
+        const int count = below(14);
         for (int t = 0; t < count; ++t) in += std::string(from(tokens)) + " ";
         return in;
     }
@@ -362,23 +341,17 @@ struct EdgeGen {
 // a real becomes infinite and then NaN, an integer crosses 2^24 (16 bits: 2^15), a divisor
 // reaches zero, only in the last passes; loop bounds read from the input; values compared
 // and narrowed in the body.
-struct FactGen {
-    std::mt19937 rng;
+struct FactGen : private Seeded, Draws {
+    explicit FactGen(std::uint32_t seed) : Seeded(seed), Draws(seeded) {}
     std::string out;
     int depth = 0;
     long long limit = 0;  // the bound of the loop around, when it is a constant, else 0
     bool reads = false;   // integers read inside the loops too, on both sides of native code's read bounds
-
-    int pick(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
-    template <typename T, std::size_t N>
-    const char* from(const T (&list)[N]) {
-        return list[pick(static_cast<int>(N))];
-    }
     static std::string num(long long k) { return k < 0 ? "(" + std::to_string(k) + ")" : std::to_string(k); }
 
     // A constant near where the loop's last passes cross `edge`: by a product or a sum.
-    std::string nearFactor(long long edge) { return num(edge / std::max(limit, 1LL) + pick(3) - 1); }
-    std::string nearBase(long long edge) { return num(edge - limit + pick(5) - 2); }
+    std::string nearFactor(long long edge) { return num(edge / std::max(limit, 1LL) + below(3) - 1); }
+    std::string nearBase(long long edge) { return num(edge - limit + below(5) - 2); }
 
     std::string statement() {
         static const char* const ints[] = {"a", "b", "c"};
@@ -390,13 +363,13 @@ struct FactGen {
         const std::string b = from(ints);
         const std::string x = from(reals);
         const std::string y = from(reals);
-        const std::string i = depth >= 2 && pick(2) == 0 ? "j" : "i";
-        switch (pick(reads ? 24 : 22)) {
+        const std::string i = depth >= 2 && below(2) == 0 ? "j" : "i";
+        switch (below(reads ? 24 : 22)) {
         case 0: return a + " := " + a + " + " + from(steps);
-        case 1: return a + " := i * " + nearFactor(edge) + (pick(2) == 0 ? "" : " + " + b);
+        case 1: return a + " := i * " + nearFactor(edge) + (below(2) == 0 ? "" : " + " + b);
         case 2: return a + " := i + " + nearBase(edge);
-        case 3: return a + " := " + nearBase(edge) + " - i * " + num(pick(3));
-        case 4: return a + " := " + i + " * " + i + " * " + num(pick(4) + 1);
+        case 3: return a + " := " + nearBase(edge) + " - i * " + num(below(3));
+        case 4: return a + " := " + i + " * " + i + " * " + num(below(4) + 1);
         case 5:
             return "if " + a + " > " + from(steps) + " then " + a + " := " + a + " - " + from(steps) + " else " + a +
                    " := -" + a;
@@ -409,7 +382,7 @@ struct FactGen {
             return "if " + x + " < " + from(reals0) + " then " + x + " := " + x + " * 2.0 else " + y + " := " + x +
                    " * " + x;
         case 12: return "d := d - 1; " + x + " := " + x + " + " + from(reals0) + " / d";
-        case 13: return x + " := " + a + " / (" + num(limit + pick(3) - 1) + " - i)";  // zero in the last passes
+        case 13: return x + " := " + a + " / (" + num(limit + below(3) - 1) + " - i)";  // zero in the last passes
         case 14: return y + " := " + x + " / " + y;
         case 15: return a + " := " + x;  // a real into an integer: may end the run
         case 16: return "writeln(" + a + ", ' ', " + x + ")";
@@ -421,7 +394,7 @@ struct FactGen {
             return "if i <= " + num(limit / 2) + " then " + a + " := i * " + nearFactor(edge / 2) + " else " + a +
                    " := i + " + nearBase(edge);
         case 20: return x + " := " + x + " * " + x + " + " + from(reals0);  // infinite, then NaN below
-        case 22: return pick(2) == 0 ? "read(a)" : "read(d, b)";
+        case 22: return below(2) == 0 ? "read(a)" : "read(d, b)";
         case 23: return "if a < 300 then m := a";  // the inner bound changes between its loop's entries
         default: return y + " := " + y + " * " + x + " + " + from(reals0);
         }
@@ -436,11 +409,11 @@ struct FactGen {
         const std::string bound = depth == 1 ? from(outer) : from(inner);
         const long long saved = limit;
         if (depth == 1) limit = bound == "n" ? 0 : std::stoll(bound);
-        const bool up = pick(4) != 0;
+        const bool up = below(4) != 0;
         out += "for " + v + " := " + (up ? "1 to " + bound : bound + " downto 1") + " do begin\n";
-        const int count = 1 + pick(4);
+        const int count = 1 + below(4);
         for (int k = 0; k < count; ++k) {
-            if (depth < 2 && pick(5) == 0) loop();
+            if (depth < 2 && below(5) == 0) loop();
             else out += "  " + statement();
             out += ";\n";
         }
@@ -455,7 +428,7 @@ struct FactGen {
         static const char* const reals[] = {"1.5", "0.0", "-2.5", "3.0e38", "1.0e-30", "16777216.0"};
         out = "var a, b, c, d, n, m, i, j: integer;\n    x, y, w: real;\nbegin\nread(n, m);\n";
         out += std::string("a := ") + from(ints) + "; b := " + from(ints) + "; c := " + from(ints) +
-               "; d := " + std::to_string(pick(300)) + ";\n";
+               "; d := " + std::to_string(below(300)) + ";\n";
         out += std::string("x := ") + from(reals) + "; y := " + from(reals) + "; w := " + from(reals) + ";\n";
         loop();
         out += ";\nwriteln(a, ' ', b, ' ', c, ' ', d);\nwriteln(x, ' ', y, ' ', w)\nend.\n";
@@ -472,7 +445,7 @@ struct FactGen {
         static const char* const later[] = {"3",   "255",      "257",      "2049",       "-300",
                                             "abc", "16777215", "16777217", "2147483647", "-16777215"};
         std::string in = std::string(from(bounds)) + " " + from(inner);
-        for (int k = pick(8); k > 0; --k) in += std::string(" ") + from(later);
+        for (int k = below(8); k > 0; --k) in += std::string(" ") + from(later);
         return in + "\n";
     }
 };
@@ -483,18 +456,12 @@ struct FactGen {
 // comparisons whose ways narrow the cells they compare, then the check that depends on
 // them: a division, an integer product of what was read, an operation whose NaN the NaN
 // rule decides. Each step is needed, so random programs almost never make such a chain.
-struct ChainGen {
-    std::mt19937 rng;
-
-    int pick(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
-    template <typename T, std::size_t N>
-    const char* from(const T (&list)[N]) {
-        return list[pick(static_cast<int>(N))];
-    }
+struct ChainGen : private Seeded, Draws {
+    explicit ChainGen(std::uint32_t seed) : Seeded(seed), Draws(seeded) {}
 
     std::string overflow() {
         std::string s = std::string("x := ") + from({"1.0e38", "3.0e38", "-3.0e38", "1.0e39", "-1.0e39", "1.0e30"});
-        for (int k = 1 + pick(5); k > 0; --k)
+        for (int k = 1 + below(5); k > 0; --k)
             s += std::string("; x := x ") + from({"* x", "* x", "+ 1", "* 2", "/ 2", "+ x", "* 1.0e38", "- 1"});
         return s;
     }
@@ -511,24 +478,25 @@ struct ChainGen {
             "writeln(i * i)", "n := i * i; writeln(n)",    "writeln(i * k)", "writeln(k / i)", "writeln(5 / (z + i))",
             "writeln(z * i)", "n := i + i; writeln(n * n)"};
         std::string s = "var x, w, z, a: real; k, i, j, n: integer;\nbegin\nread(i, k);\n";
-        const bool loop = pick(3) == 0;
+        const bool loop = below(3) == 0;
         if (loop) s += "for j := 1 to 2 do begin\n";
         s += overflow() + ";\n";
         s += std::string("w := ") + from({"x", "x", "-x", "x + 1"}) + ";\n";
-        s += std::string("if k ") + (pick(2) == 0 ? "=" : "<>") + " 0 then x := " + from(joined);
-        if (pick(3) == 0) s += std::string(" else x := ") + from(joined);
+        s += std::string("if k ") + (below(2) == 0 ? "=" : "<>") + " 0 then x := " + from(joined);
+        if (below(3) == 0) s += std::string(" else x := ") + from(joined);
         s += ";\n";
-        s += pick(2) == 0 ? std::string("z := x ") + from(ops) + " w;\n" : std::string("z := w ") + from(ops) + " x;\n";
+        s +=
+            below(2) == 0 ? std::string("z := x ") + from(ops) + " w;\n" : std::string("z := w ") + from(ops) + " x;\n";
         s += std::string("a := ") + from({"0", "0", "1", "-1", "x", "z", "i"}) + ";\n";
         // z against a constant, then the check's variable against z, each way round: what the
         // analysis knows of z narrows the variable the check depends on.
-        const bool onA = pick(2) == 0;
+        const bool onA = below(2) == 0;
         const std::string v = onA ? "a" : "i";
         const std::string c = from({"1", "0", "-1", "x"});
-        s += pick(2) == 0 ? "if z " + relation() + " " + c : "if " + c + " " + relation() + " z";
+        s += below(2) == 0 ? "if z " + relation() + " " + c : "if " + c + " " + relation() + " z";
         s += " then writeln('w0') else\n";
-        for (int t = pick(3); t > 0; --t) {
-            s += pick(2) == 0 ? "if " + v + " " + relation() + " z" : "if z " + relation() + " " + v;
+        for (int t = below(3); t > 0; --t) {
+            s += below(2) == 0 ? "if " + v + " " + relation() + " z" : "if z " + relation() + " " + v;
             s += " then writeln('w" + std::to_string(t) + "') else\n";
         }
         s += std::string(onA ? from(checksOfA) : from(checksOfI)) + ";\n";
@@ -568,9 +536,8 @@ protected:
     void factPrograms(int cases, bool reads, std::uint32_t mix, const char* what, int part) {
         int completed = 0;
         for (std::uint32_t seed = 1; seed <= static_cast<std::uint32_t>(cases) && !HasFailure(); ++seed) {
-            FactGen gen;
+            FactGen gen(seed * mix + PELUNK_INT_BITS);
             gen.reads = reads;
-            gen.rng.seed(seed * mix + PELUNK_INT_BITS);
             const std::string src = gen.source();
             if (expectAlike(src, gen.input(), std::string(what) + " seed " + std::to_string(seed))) ++completed;
         }
@@ -670,8 +637,7 @@ TEST_F(Differential, EdgeProgramsRunAlike) {
     int completed = 0;
     int full = 0;  // programs that fill the store to its last slot
     for (std::uint32_t seed = 1; seed <= Cases && !HasFailure(); ++seed) {
-        EdgeGen gen;
-        gen.rng.seed(seed * 3266489917u + PELUNK_INT_BITS);
+        EdgeGen gen(seed * 3266489917u + PELUNK_INT_BITS);
         const std::string starts = gen.start();
         const std::string body = gen.body();
         const std::string in = gen.input();
@@ -698,8 +664,7 @@ TEST_F(Differential, InfinityChainsRunAlike) {
     // 600 chains: the checks of the facts find a wrong one in the first few; more would only
     // slow the sanitized build.
     for (std::uint32_t seed = 1; seed <= 600 && !HasFailure(); ++seed) {
-        ChainGen gen;
-        gen.rng.seed(seed * 2654435761u + PELUNK_INT_BITS);
+        ChainGen gen(seed * 2654435761u + PELUNK_INT_BITS);
         const std::string src = gen.source();
         expectAlike(src, gen.input(), "chain seed " + std::to_string(seed));
     }

@@ -9,24 +9,21 @@
 set -eu
 build=$(realpath "${1:-build/web}")
 cd "$(dirname "$0")/.."
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-median() { sed -n 's/.*"median": *\([0-9.e-]*\).*/\1/p' "$1"; }
+. ./timing.sh
 printf '%-8s %5s %10s %10s %8s %11s %7s %11s\n' program bits native-s node-s ratio "past start" "/ fast" "compile ms"
 for entry in tiny:21:32 tiny:21:16 loops:10000:32 series:80000:32 pi:8000000:32 primes:500000:32 output:500000:32; do
-    name=${entry%%:*}; rest=${entry#*:}; n=${rest%%:*}; bits=${rest#*:}
+    program "$entry"; bits=$rest
     native=$build/pelunk; [ "$bits" = 16 ] && native=$build/pelunk16
-    echo "$n" > "$tmp/$name.in"
     "$native" "$name.pas" < "$tmp/$name.in" > "$tmp/native.out"
     "$build/pelunk$bits-node" "$name.pas" < "$tmp/$name.in" > "$tmp/node.out"
     cmp -s "$tmp/native.out" "$tmp/node.out" || { echo "$name: the outputs differ" >&2; exit 1; }
-    hyperfine --warmup 1 --runs 7 --export-json "$tmp/$name.json" \
+    timed "$name" 1 7 \
         "$native $name.pas <$tmp/$name.in >/dev/null" \
         "node $build/pelunk.mjs --bits $bits $name.pas <$tmp/$name.in >/dev/null" \
-        "node $build/pelunk.mjs --bits $bits --engine=fast $name.pas <$tmp/$name.in >/dev/null" >/dev/null 2>&1
+        "node $build/pelunk.mjs --bits $bits --engine=fast $name.pas <$tmp/$name.in >/dev/null"
     compile=$(PELUNK_WASM_EXPLAIN=1 node "$build/pelunk.mjs" --bits "$bits" "$name.pas" <"$tmp/$name.in" 2>&1 >/dev/null |
         awk '/bytes in/ { e = $(NF - 1) } /host compiled/ { h = $(NF - 1) } END { printf "%.2f+%.2f", e, h }')
-    set -- $(median "$tmp/$name.json")
+    set -- $medians
     if [ "$name" = tiny ] && [ "$bits" = 32 ]; then start_native=$1; start_node=$2; fi
     awk -v n="$name" -v w="$bits" -v a="$1" -v b="$2" -v f="$3" -v sa="$start_native" -v sb="$start_node" \
         -v c="$compile" 'BEGIN {
@@ -34,7 +31,6 @@ for entry in tiny:21:32 tiny:21:16 loops:10000:32 series:80000:32 pi:8000000:32 
         printf "%-8s %5s %10.4f %10.4f %8.2f %11s %7.2f %11s\n", n, w, a, b, b / a, past, b / f, c }'
 done
 # Start-up: the tiny program to its result against Node doing nothing, paired in one run.
-hyperfine --warmup 2 --runs 20 --export-json "$tmp/node.json" "node -e 0" \
-    "node $build/pelunk.mjs tiny.pas <$tmp/tiny.in >/dev/null" >/dev/null 2>&1
-set -- $(median "$tmp/node.json")
+timed node 2 20 "node -e 0" "node $build/pelunk.mjs tiny.pas <$tmp/tiny.in >/dev/null"
+set -- $medians
 awk -v a="$1" -v b="$2" 'BEGIN { printf "node -e 0: %.4f s; tiny under Node: %.4f s; start-up ratio %.2f\n", a, b, b / a }'
