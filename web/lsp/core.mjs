@@ -43,7 +43,6 @@ const EVENTS = "/events.jsonl";
 // The editor's text as the file it stands for: UTF-8.
 export const utf8 = (text) => new TextEncoder().encode(text);
 
-
 // What a run writes to a stream, kept in the pieces it was written in.
 class Bytes {
   constructor() {
