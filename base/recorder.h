@@ -42,6 +42,14 @@ static_assert(std::size(decisionNames) == static_cast<std::size_t>(Decision::Lin
               "decisionNames follows Decision");
 inline const char* nameOf(Decision decision) { return decisionNames[static_cast<std::size_t>(decision)]; }
 
+// What an instruction's operand is, and its names in the events: the address of a variable
+// (TA), the number of a string slot (the TA before WRT 2), a constant (TC, TCF), an operator
+// (BOP), a jump's target (IFJ, JU), what to write or read (WRT, RD); None: no operand.
+enum class Operand { None, Address, Slot, Value, Operator, Target, Kind };
+inline constexpr const char* operandNames[] = {"", "address", "slot", "value", "operator", "target", "kind"};
+static_assert(std::size(operandNames) == static_cast<std::size_t>(Operand::Kind) + 1, "operandNames follows Operand");
+inline const char* nameOf(Operand role) { return operandNames[static_cast<std::size_t>(role)]; }
+
 // A diagnostic in its parts: the message, the line it names (0: none) and the identifier it
 // is about (null: none). report/report.h prints it.
 struct Diagnostic {
@@ -57,7 +65,8 @@ struct Diagnostic {
 //   token: a token as the scanner has just read it.
 //   enter, leave: a rule of the grammar begins, ends.
 //   declare: a name is declared at a memory address; typed: the type it is given.
-//   emit: the instruction now in slot at, read on line, made by the construct at made.
+//   emit: the instruction now in slot at, read on line, made by the construct at made; role
+//     is what its operand is.
 //   patch: the jump in slot at is pointed at target.
 //   statementBegin: a statement (the rule Prikaz) begins, its code at instruction from;
 //   statementEnd: it ends, with its kind, its span and the instructions [from, past) it
@@ -80,7 +89,8 @@ struct Diagnostic {
     X(leave,          (const char* rule),                                  (rule),              )                \
     X(declare,        (const std::string& name, PlatInt adr),              (name, adr),         )                \
     X(typed,          (const std::string& name, PlatInt adr, bool isReal), (name, adr, isReal), )                \
-    X(emit,           (PlatInt at, PlatInt line, const Span& made),        (at, line, made),    )                \
+    X(emit,           (PlatInt at, PlatInt line, const Span& made, Operand role),                                \
+                      (at, line, made, role),                                                   )                \
     X(patch,          (PlatInt at, PlatInt target),                        (at, target),        )                \
     X(statementBegin, (PlatInt from),                                      (from),              enter("Prikaz")) \
     X(statementEnd,   (StatementKind kind, const Span& span, PlatInt from, PlatInt past),                        \

@@ -18,24 +18,34 @@ Instr& nextSlot() {
     return p[ic];
 }
 
-}  // namespace
-
-PlatInt Gener(TypInstr ti, PlatInt opd, const Span& made) {
+// Appends ti with opd, whose role is role, and tells the recorder.
+PlatInt append(TypInstr ti, cislo opd, Operand role, const Span& made) {
     Instr& slot = nextSlot();
     slot.typ = ti;
-    slot.opd.hodn.cele = opd;
-    slot.opd.typ = 0;
-    if (recorder != nullptr) recorder->emit(ic, CisloRadku, made);
+    slot.opd = opd;
+    if (recorder != nullptr) recorder->emit(ic, CisloRadku, made, role);
     return ic++;
 }
 
+}  // namespace
+
+PlatInt Gener(TypInstr ti, PlatInt opd, const Span& made) {
+    cislo value{};
+    value.hodn.cele = opd;
+    return append(ti, value, OperandOf(ti), made);
+}
+
 PlatInt GenerF(TypInstr ti, float opd, const Span& made) {
-    Instr& slot = nextSlot();
-    slot.typ = ti;
-    slot.opd.hodn.real = opd;
-    slot.opd.typ = 1;
-    if (recorder != nullptr) recorder->emit(ic, CisloRadku, made);
-    return ic++;
+    cislo value{};
+    value.hodn.real = opd;
+    value.typ = 1;
+    return append(ti, value, OperandOf(ti), made);
+}
+
+PlatInt GenerSlot(PlatInt slot, const Span& made) {
+    cislo value{};
+    value.hodn.cele = slot;
+    return append(TA, value, Operand::Slot, made);
 }
 
 void GenTR(const char* id, const Span& made) {

@@ -35,6 +35,27 @@ struct Instr {
     cislo opd;
 };
 
+// The role of an operand of ti, where the instruction alone says it (TA: an address).
+constexpr Operand OperandOf(TypInstr ti) {
+    switch (ti) {
+    case TA: return Operand::Address;
+    case TC:
+    case TCF: return Operand::Value;
+    case BOP: return Operand::Operator;
+    case IFJ:
+    case JU: return Operand::Target;
+    case WRT:
+    case RD: return Operand::Kind;
+    case UNM:
+    case DR:
+    case ST:
+    case STOP:
+    case CP:
+    case DEL: return Operand::None;
+    }
+    return Operand::None;
+}
+
 inline constexpr PlatInt CodeSize = 500;  // slot 499 stays empty: 499 usable
 
 extern Instr p[CodeSize];
@@ -44,7 +65,8 @@ extern PlatInt ic;  // next free slot; later the instruction pointer
 // comes from, for the recorder.
 PlatInt Gener(TypInstr ti, PlatInt opd, const Span& made = {});
 PlatInt GenerF(TypInstr ti, float opd, const Span& made = {});
-void GenTR(const char* id, const Span& made = {});  // appends the load of a variable: TA address, DR
+PlatInt GenerSlot(PlatInt slot, const Span& made = {});  // TA of a string's slot, for WRT 2
+void GenTR(const char* id, const Span& made = {});       // appends the load of a variable: TA address, DR
 PlatInt GetIC();
 void PutIC(PlatInt adr);  // points the jump in slot adr at ic
 // The text of one instruction as the listing shows it, after its index: "BOP 0 (Plus)".

@@ -40,6 +40,14 @@ void SourcePlaces::place(long pos, long& line, long& col) const {
     col = pos - *(after - 1) + 1;
 }
 
+std::string_view SourcePlaces::lineText(long line) const {
+    const auto k = static_cast<std::size_t>(line - 1);
+    const auto from = static_cast<std::size_t>(lineStarts[k]);
+    std::size_t to = k + 1 < lineStarts.size() ? static_cast<std::size_t>(lineStarts[k + 1]) - 1 : seen.size();
+    if (to > from && seen[to - 1] == '\r') --to;
+    return std::string_view(seen).substr(from, to - from);
+}
+
 namespace {
 
 constexpr int NoChar = -2;  // an empty slot: neither a byte nor EOF

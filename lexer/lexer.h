@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/platint.h"
@@ -55,6 +56,9 @@ struct SourcePlaces {
     // The line (from 1, one per newline byte) and the column (from 1, in bytes) of offset
     // pos of seen.
     void place(long pos, long& line, long& col) const;
+    // The bytes of line (from 1) read so far, without its newline and without a carriage
+    // return at its end.
+    std::string_view lineText(long line) const;
 };
 extern SourcePlaces LexAPlaces;
 

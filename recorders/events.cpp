@@ -158,9 +158,10 @@ void EventLog::typed(const std::string& name, PlatInt adr, bool isReal) {
     JsonLine("type").text("name", name).number("adr", adr).text("type", isReal ? "real" : "integer").writeTo(out_);
 }
 
-void EventLog::emit(PlatInt at, PlatInt line, const Span& made) {
+void EventLog::emit(PlatInt at, PlatInt line, const Span& made, Operand role) {
     if (!recording()) return;
     JsonLine event = instruction("emit", at);
+    if (role != Operand::None) event.text("operand", nameOf(role));
     event.text("text", listing(at)).number("line", line);
     const Place place = placeOf(made);
     event.raw("span", "{\"pos\":" + std::to_string(made.pos) + ",\"end\":" + std::to_string(made.end) +

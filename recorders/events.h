@@ -20,7 +20,7 @@ public:
     void leave(const char* rule) override;
     void declare(const std::string& name, PlatInt adr) override;
     void typed(const std::string& name, PlatInt adr, bool isReal) override;
-    void emit(PlatInt at, PlatInt line, const Span& made) override;
+    void emit(PlatInt at, PlatInt line, const Span& made, Operand role) override;
     void patch(PlatInt at, PlatInt target) override;
     void statementBegin(PlatInt from) override;
     void statementEnd(StatementKind kind, const Span& span, PlatInt from, PlatInt to) override;

@@ -152,17 +152,15 @@ std::string lowered(std::string text) {
 // the translation has not read to its end yet is read on from the source stream: the
 // process ends after the diagnostic.
 std::string lineAt(long pos) {
-    const std::size_t at = std::min(static_cast<std::size_t>(std::max(pos, 0L)), LexAPlaces.seen.size());
-    const std::size_t begin = at == 0 ? 0 : LexAPlaces.seen.rfind('\n', at - 1) + 1;  // npos + 1 is 0
-    std::string line = LexAPlaces.seen.substr(begin);
-    const std::size_t end = line.find('\n');
-    if (end != std::string::npos) {
-        line.resize(end);
-    } else if (fp != nullptr) {
-        for (int c = std::getc(fp); c != EOF && c != '\n'; c = std::getc(fp)) line += static_cast<char>(c);
-    }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return line;
+    long line = 0;
+    long col = 0;
+    LexAPlaces.place(pos, line, col);
+    if (line < static_cast<long>(LexAPlaces.lineStarts.size()) || fp == nullptr)
+        return std::string(LexAPlaces.lineText(line));
+    std::string text = LexAPlaces.seen.substr(static_cast<std::size_t>(LexAPlaces.lineStarts.back()));
+    for (int c = std::getc(fp); c != EOF && c != '\n'; c = std::getc(fp)) text += static_cast<char>(c);
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    return text;
 }
 
 }  // namespace
@@ -245,7 +243,7 @@ void Explainer::token(const TokenSeen& t) {
     if (!atEnd_) lastEnd_ = t.end;
 }
 
-void Explainer::emit(PlatInt at, PlatInt /*line*/, const Span& made) {
+void Explainer::emit(PlatInt at, PlatInt /*line*/, const Span& made, Operand /*role*/) {
     spans_.resize(static_cast<std::size_t>(at) + 1);
     spans_[static_cast<std::size_t>(at)] = made;
 }

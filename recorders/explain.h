@@ -50,7 +50,7 @@ public:
     explicit Explainer(std::FILE* out) : out_(out) {}
 
     void token(const TokenSeen& t) override;
-    void emit(PlatInt at, PlatInt line, const Span& made) override;
+    void emit(PlatInt at, PlatInt line, const Span& made, Operand role) override;
     void start() override { running_ = true; }
     void diagnostic(const Diagnostic& said) override;
 

@@ -5,6 +5,17 @@
 #include <string>
 #include <string_view>
 
+// Appends byte, a Latin-1 character, to out in UTF-8.
+inline void appendUtf8(std::string& out, char byte) {
+    const auto c = static_cast<unsigned char>(byte);
+    if (c < 0x80) {
+        out += byte;
+    } else {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
 class JsonLine {
 public:
     explicit JsonLine(const char* event) : line_("{\"ev\":") { quote(event); }
@@ -53,11 +64,8 @@ public:
                 out += "\\u00";
                 out += hex[c >> 4];
                 out += hex[c & 15];
-            } else if (c >= 0x80) {
-                out += static_cast<char>(0xC0 | (c >> 6));
-                out += static_cast<char>(0x80 | (c & 0x3F));
             } else {
-                out += ch;
+                appendUtf8(out, ch);
             }
         }
         out += '"';

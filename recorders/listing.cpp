@@ -9,7 +9,7 @@
 #include "recorders/shown.h"
 #include "symbols/symbols.h"
 
-void SourceListing::emit(PlatInt at, PlatInt /*line*/, const Span& made) {
+void SourceListing::emit(PlatInt at, PlatInt /*line*/, const Span& made, Operand /*role*/) {
     lineOf_[static_cast<std::size_t>(at)] = placeOf(made).line;
 }
 

@@ -9,7 +9,7 @@
 // source with the code.
 class SourceListing : public Recorder {
 public:
-    void emit(PlatInt at, PlatInt line, const Span& made) override;
+    void emit(PlatInt at, PlatInt line, const Span& made, Operand role) override;
     // Every source line, in order, and each instruction, in order, under the line of its
     // construct: a line the code comes back to (a loop's step after its body) is shown again.
     void print();

@@ -47,14 +47,12 @@ bool isJump(const Instr& in) { return in.typ == IFJ || in.typ == JU; }
 bool pendingJump(PlatInt at) { return isJump(p[at]) && p[at].opd.hodn.cele == 0; }
 
 std::vector<std::string> sourceLines() {
-    std::vector<std::string> lines(1);
-    for (const char c : LexAPlaces.seen) {
-        if (c == '\n') lines.emplace_back();
-        else lines.back() += c;
-    }
-    if (lines.back().empty()) lines.pop_back();
-    for (std::string& line : lines)
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+    const SourcePlaces& source = LexAPlaces;
+    // The last start is past the end where the source ends with a newline: no line there.
+    auto count = static_cast<long>(source.lineStarts.size());
+    if (source.lineStarts.back() == static_cast<long>(source.seen.size())) --count;
+    std::vector<std::string> lines;
+    for (long line = 1; line <= count; ++line) lines.emplace_back(source.lineText(line));
     return lines;
 }
 

@@ -51,7 +51,7 @@ void TextTrace::typed(const std::string& name, PlatInt adr, bool isReal) {
     std::fprintf(out_, "type %s (address %d): %s\n", name.c_str(), static_cast<int>(adr), isReal ? "real" : "integer");
 }
 
-void TextTrace::emit(PlatInt at, PlatInt /*line*/, const Span& /*made*/) {
+void TextTrace::emit(PlatInt at, PlatInt /*line*/, const Span& /*made*/, Operand /*role*/) {
     if (!translate_) return;
     indent();
     if (pendingJump(at)) std::fprintf(out_, "emit %3d: %s ?\n", static_cast<int>(at), Mnemonic[p[at].typ]);
@@ -93,14 +93,11 @@ void TextTrace::markers() {
     // The statement's first line, from its start to its end or to the line's end.
     auto marker = [](const Statement& s) {
         const Place place = placeOf(s.span);
-        const std::size_t begin = static_cast<std::size_t>(s.span.pos);
-        std::size_t end =
-            std::min({LexAPlaces.seen.find('\n', begin), static_cast<std::size_t>(s.span.end), LexAPlaces.seen.size()});
-        if (end > begin && end < LexAPlaces.seen.size() && LexAPlaces.seen[end] == '\n' &&
-            LexAPlaces.seen[end - 1] == '\r')
-            --end;
-        return "-- " + std::to_string(place.line) + ": " +
-               visible(std::string_view(LexAPlaces.seen).substr(begin, end - begin)) + "\n";
+        const std::string_view line = LexAPlaces.lineText(place.line);
+        const std::size_t begin = std::min(line.size(), static_cast<std::size_t>(place.col - 1));
+        const std::size_t end =
+            std::min(line.size(), begin + static_cast<std::size_t>(std::max(0L, s.span.end - s.span.pos)));
+        return "-- " + std::to_string(place.line) + ": " + visible(line.substr(begin, end - begin)) + "\n";
     };
     const auto size = static_cast<std::size_t>(ic);
     markers_.assign(size, "");

@@ -378,16 +378,27 @@ TEST(Events, GeneratedProgramsWatchedAsRun) {
         // The code store rebuilt from the events is the listing.
         const Outcome listed = run(PELUNK_LISTER, {"--events=" + log.string(), src.string()});
         std::vector<std::string> code;
+        std::vector<json> emitted;
         long long steps = 0;
         for (const json& e : events(readFile(log))) {
             if (e["ev"] == "emit") {
                 ASSERT_EQ(e["at"].get<std::size_t>(), code.size());
                 code.push_back(e["text"].get<std::string>());
+                emitted.push_back(e);
             } else if (e["ev"] == "patch") {
                 const std::string op = e["op"].get<std::string>();
                 code.at(e["at"].get<std::size_t>()) =
                     (op == "JU" ? "JU  " : op + " ") + std::to_string(e["arg"].get<int>());
             }
+        }
+        // Each operand says its role; a TA is a string's slot exactly where WRT 2 follows it.
+        for (std::size_t i = 0; i < emitted.size(); ++i) {
+            const json& e = emitted[i];
+            SCOPED_TRACE(e.dump());
+            ASSERT_EQ(e.contains("operand"), e.contains("arg"));
+            if (e["op"] != "TA") continue;
+            const bool slot = i + 1 < emitted.size() && emitted[i + 1]["text"] == "WRT 2";
+            EXPECT_EQ(e["operand"], slot ? "slot" : "address");
         }
         if (listed.status == 0) {
             std::string text = "\nVypis programu\n";

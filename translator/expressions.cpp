@@ -142,7 +142,7 @@ void Vyrorstr() {
     if (Token == TkString) {
         if (ps + 1 > StringLimit) chyba("Prilis mnoho stringu", 0);
         string[ps] = LexAStr;
-        Gener(TA, ps, LexAPlaces.token);
+        GenerSlot(ps, LexAPlaces.token);
         ++ps;
         Gener(WRT, 2, LexAPlaces.token);
         Token = NextToken();

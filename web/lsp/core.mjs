@@ -4,6 +4,7 @@
 // real file system but the module itself.
 import { readFileSync } from "node:fs";
 import { fileURLToPath, pathToFileURL } from "node:url";
+import { latin1 } from "../src/text.js";
 
 // The modules: PELUNK_CORE names their folder, else core/ beside the folder of this program
 // (build/web/core, the package's core/).
@@ -41,13 +42,6 @@ const EVENTS = "/events.jsonl";
 
 // The editor's text as the file it stands for: UTF-8.
 export const utf8 = (text) => new TextEncoder().encode(text);
-
-// Bytes as characters (Latin-1), as the core's texts are.
-export function latin1(bytes, from = 0, to = bytes.length) {
-  let s = "";
-  for (let i = from; i < to; i += 8192) s += String.fromCharCode.apply(null, bytes.subarray(i, Math.min(i + 8192, to)));
-  return s;
-}
 
 // What a run writes to a stream, kept in the pieces it was written in.
 class Bytes {

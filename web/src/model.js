@@ -197,6 +197,7 @@ export class Reader {
         at: e.at,
         op: e.op,
         arg: e.arg,
+        operand: e.operand,
         text: e.text,
         line: e.line,
         span: e.span,
@@ -237,10 +238,8 @@ export class Reader {
       if (typeof value === "string") this.special["s" + k] = value;
       top = typeof value === "string" ? NaN : value;
       const op = this.info.code[at]?.op;
-      if (op === "TA") {
-        const next = this.info.code[at + 1];
-        cell = next?.op === "WRT" && next.arg === 2 ? STRING : ADDRESS;
-      } else if (op === "CP") cell = this.cells[depth - 2] ?? 0;
+      if (op === "TA") cell = this.info.code[at].operand === "slot" ? STRING : ADDRESS;
+      else if (op === "CP") cell = this.cells[depth - 2] ?? 0;
       else if (!MAKES_VALUE.has(op)) cell = this.cells[depth - 1] ?? 0;
       cell = (cell & ~REAL) | (line.charCodeAt(typesFrom + depth - 1) === 114 ? REAL : 0);
       this.stack.length = depth;

@@ -44,10 +44,14 @@ export function byteOffsets(text) {
   return (offset) => index[Math.max(0, Math.min(offset, index.length - 1))];
 }
 
+// Bytes [from, to) as characters, one a byte (Latin-1), as the core's texts are.
+export function latin1(bytes, from = 0, to = bytes.length) {
+  let s = "";
+  for (let i = from; i < to; i += 8192) s += String.fromCharCode.apply(null, bytes.subarray(i, Math.min(i + 8192, to)));
+  return s;
+}
+
 // A text's UTF-8 bytes as characters (as the events give bytes).
 export function utf8Chars(text) {
-  const bytes = new TextEncoder().encode(text);
-  let s = "";
-  for (let i = 0; i < bytes.length; i += 8192) s += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
-  return s;
+  return latin1(new TextEncoder().encode(text));
 }

@@ -4,6 +4,7 @@
 // was read is sent to the page in parts as the run goes, so that a run the page stops (by
 // ending this worker) has shown what it did until then.
 import { Reader, transferables } from "./model.js";
+import { latin1 } from "./text.js";
 
 const compiled = new Map(); // bits -> Promise<[factory, WebAssembly.Module]>
 
@@ -66,10 +67,7 @@ class Bytes {
   }
   // The bytes kept as characters (Latin-1), from the given one.
   text(from = 0) {
-    let s = "";
-    for (let i = from; i < this.length; i += 8192)
-      s += String.fromCharCode.apply(null, this.data.subarray(i, Math.min(i + 8192, this.length)));
-    return s;
+    return latin1(this.data, from, this.length);
   }
   // What was not handed on yet: {text, skipped: the bytes dropped before it was}.
   unsent() {
