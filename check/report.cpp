@@ -13,6 +13,8 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 
+#include "recorders/json.h"
+
 const char* const HtmlMarker = "<!-- pelunk-check report -->";
 const char* const JunitMarker = "<!-- pelunk-check junit -->";
 const char* const CsvMarker = "# pelunk-check class table";
@@ -40,15 +42,7 @@ bool isUtf8(const std::string& s) {
 std::string utf8(const std::string& s) {
     if (isUtf8(s)) return s;
     std::string out;
-    for (const char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x80) {
-            out += ch;
-        } else {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
+    for (const char ch : s) appendUtf8(out, ch);  // as Latin-1
     return out;
 }
 
