@@ -9,7 +9,10 @@
 #if defined(__GNUC__) && !defined(PELUNK_FAST_SWITCH)
 #define PELUNK_COMPUTED_GOTO 1
 #define HANDLER(name) L##name:
-#define DISPATCH() goto * op->label
+#define DISPATCH()        \
+    do {                  \
+        goto * op->label; \
+    } while (0)
 #define NEXT()      \
     do {            \
         ++op;       \

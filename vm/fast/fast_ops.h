@@ -145,6 +145,12 @@ extern int opCount;
 // reached, for the next call to go on from.
 const FastOp* RunDecoded(const FastOp* from);
 
+// RD of the decoded paths (the runner, native code, WebAssembly): reads an integer (real ==
+// 0) or a real into the cell with the number readers of vm/read_number.h. A number that
+// cannot be read leaves the cell as it was; whatever was written so far reaches stdout
+// first, as it would have through printf.
+void readCell(cislo* cell, int real);
+
 // Under WebAssembly the fast path runs in slices of SliceJumps jumps, each a call of its own,
 // as the plain loop does (vm/wasm/slices.h says why). Natively a run is one call, and no
 // jump is counted.

@@ -87,19 +87,20 @@ void compare(const FastOp& o) {
     setInt(o.dst, static_cast<PlatInt>(holds));
 }
 
-// A number that cannot be read leaves the variable as it was. Whatever was written so far
-// reaches stdout first, as it would have through printf.
-void readInt(cislo* c) {
+}  // namespace
+
+void readCell(cislo* cell, int real) {
     flushOut();
-    int i = 0;
-    if (readInt(stdin, &i) == 1) c->hodn.cele = wrap(static_cast<std::uint32_t>(i));
+    if (real == 0) {
+        int i = 0;
+        if (readInt(stdin, &i) == 1) cell->hodn.cele = wrap(static_cast<std::uint32_t>(i));
+    } else {
+        float r = 0.0f;
+        if (readFloat(stdin, &r) == 1) cell->hodn.real = r;
+    }
 }
 
-void readReal(cislo* c) {
-    flushOut();
-    float r = 0.0f;
-    if (readFloat(stdin, &r) == 1) c->hodn.real = r;
-}
+namespace {
 
 // A run-time end: what was written so far reaches stdout before the diagnostic.
 [[noreturn]] void fail(void (*end)()) {
@@ -234,11 +235,11 @@ const FastOp* RunDecoded(const FastOp* from) {
         NEXT();
     }
     HANDLER(ReadInt) {
-        readInt(op->dst);
+        readCell(op->dst, 0);
         NEXT();
     }
     HANDLER(ReadReal) {
-        readReal(op->dst);
+        readCell(op->dst, 1);
         NEXT();
     }
     HANDLER(Stop) {

@@ -195,7 +195,7 @@ void Compiler::writeLine() {
     restoreCallerSaved();
 }
 
-// ReadInt, ReadReal: nativeRead on the variable's cell, which holds its value first,
+// ReadInt, ReadReal: readCell on the variable's cell, which holds its value first,
 // since a number that cannot be read leaves it as it was.
 void Compiler::read(const FastOp& o, int typ) {
     const int key = keyOf(o.dst);
@@ -207,7 +207,7 @@ void Compiler::read(const FastOp& o, int typ) {
     saveCallerSaved();
     lea(rdi, ptr[at(base_, cellPlace.disp)]);
     mov(esi, static_cast<std::uint32_t>(typ));
-    callHelper(&nativeRead);
+    callHelper(&readCell);
     restoreCallerSaved();
     if (h.kind == Place::Gpr) loadInt(Xbyak::Reg32(h.reg), cellPlace);
     else if (h.kind == Place::Sse) loadReal(Xbyak::Xmm(h.reg), cellPlace);

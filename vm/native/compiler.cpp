@@ -32,8 +32,8 @@
 // proves more, a first version of the code assumes it and leaves for the second, compiled
 // for every run, where a check of it fails (vm/native/README.md, "Two versions").
 //
-// Calls. Output and input call the fast path's helpers (vm/fast/fast_output.h, nativeRead), with
-// the caller-saved homes saved around them. A run-time end returns its NativeEnd to
+// Calls. Output and input call the fast path's helpers (vm/fast/fast_output.h, readCell),
+// with the caller-saved homes saved around them. A run-time end returns its NativeEnd to
 // RunCompiled, which calls the diagnostic of machine.h: no C++ frame is ever unwound
 // through generated code.
 #include "vm/native/compiler.h"

@@ -12,7 +12,6 @@
 
 #include "vm/fast/fast_ops.h"
 #include "vm/fast/fast_output.h"
-#include "vm/read_number.h"
 
 namespace {
 
@@ -93,17 +92,4 @@ bool RunNative() {
     if (!CompileNative()) return false;
     RunCompiled();
     return true;
-}
-
-// A number that cannot be read leaves the variable as it was; whatever was written so far
-// reaches stdout first.
-void nativeRead(cislo* cell, int real) {
-    flushOut();
-    if (real == 0) {
-        int i = 0;
-        if (readInt(stdin, &i) == 1) cell->hodn.cele = wrap(static_cast<std::uint32_t>(i));
-    } else {
-        float r = 0.0f;
-        if (readFloat(stdin, &r) == 1) cell->hodn.real = r;
-    }
 }

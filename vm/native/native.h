@@ -46,10 +46,6 @@ enum NativeEnd : int {
 extern int unsoundFact;
 extern std::vector<std::string> unsoundFacts;
 
-// RD for native code: reads an integer (real == 0) or a real into the cell, exactly as the
-// fast path's readInt and readReal do. The one place native code reads input.
-void nativeRead(cislo* cell, int real);
-
 // Emits the code for ops[0..opCount) into buffer (size bytes, writable); returns the bytes
 // used, or 0 when the compiler refuses. The entry point is the buffer's start:
 // int entry(cislo* memory), where memory is &m[0].

@@ -23,7 +23,6 @@
 
 #include "vm/fast/fast_ops.h"
 #include "vm/fast/fast_output.h"
-#include "vm/read_number.h"
 
 // Compiles and instantiates the module of size bytes at code, with the helpers whose table
 // indices are at helpers, and runs it: its result, or WasmNotRun when the host would not
@@ -77,17 +76,6 @@ int helperIndex(F* f) {
 
 }  // namespace
 
-void wasmRead(cislo* cell, int real) {
-    flushOut();
-    if (real == 0) {
-        int i = 0;
-        if (readInt(stdin, &i) == 1) cell->hodn.cele = wrap(static_cast<std::uint32_t>(i));
-    } else {
-        float r = 0.0f;
-        if (readFloat(stdin, &r) == 1) cell->hodn.real = r;
-    }
-}
-
 void wasmText(int slot) {
     const std::string& text = string[slot];
     outText(text.c_str(), text.size());
@@ -110,7 +98,7 @@ bool RunWasm(bool named) {
     }
     static_assert(WasmOverflow == -1 && WasmNotRun == -100, "pelunkRunModule returns -100");
     const int helpers[HelperCount] = {helperIndex(&outInt), helperIndex(&outReal), helperIndex(&wasmText),
-                                      helperIndex(&outLineEnd), helperIndex(&wasmRead)};
+                                      helperIndex(&outLineEnd), helperIndex(&readCell)};
     double compiled = 0;
     if (explain) std::fprintf(stderr, "wasm: %d operations into %zu bytes in %.3f ms\n", opCount, code.size(), emitted);
     const int end = pelunkRunModule(code.data(), static_cast<int>(code.size()), helpers, &compiled);

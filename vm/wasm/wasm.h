@@ -35,10 +35,6 @@ enum WasmEnd : int {
 
 // The functions the module imports, in this order (vm/wasm/wasm.cpp hands them over).
 enum WasmHelper { HelperOutInt, HelperOutReal, HelperOutText, HelperOutLine, HelperRead, HelperCount };
-
-// RD for the module: reads an integer (real == 0) or a real into the cell, exactly as the
-// fast path does; the one place the module reads input.
-void wasmRead(cislo* cell, int real);
 // WRT 2 for the module: the string of the slot.
 void wasmText(int slot);
 
