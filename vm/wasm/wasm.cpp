@@ -7,7 +7,8 @@
 //
 // Under Node the module is compiled with the optimising compiler at once: the host's
 // engine would first give it baseline code, and a loop that is running cannot change its
-// code, so a run in one call would stay in baseline code.
+// code, so a run in one call would stay in baseline code. The baseline compiler is turned
+// back on afterwards; lazy compilation stays off (the Node runner starts with it off).
 #include "vm/wasm/wasm.h"
 
 // Built under emscripten alone; the guard keeps the JavaScript below from tools that read
@@ -40,7 +41,7 @@ EM_JS(int, pelunkRunModule, (const std::uint8_t* code, int size, const int* help
         try {
             compiledModule = new WebAssembly.Module(bytes);
         } finally {
-            if (v8) v8.setFlagsFromString("--liftoff --wasm-lazy-compilation");
+            if (v8) v8.setFlagsFromString("--liftoff");
         }
         HEAPF64[compiled >> 3] = performance.now() - start;
         const helper = (k) => wasmTable.get(HEAP32[(helpers >> 2) + k]);

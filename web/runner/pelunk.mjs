@@ -8,11 +8,12 @@
 // parser: the same file names (FILE, else FILE.pas; test.pas when there is none), the same
 // bytes on standard output and standard error, the same exit status. The module reads and
 // writes the real files and streams (NODERAWFS) and ends the process with its exit status.
+// Its WebAssembly lies beside its script (core/pelunkNN-node.wasm), read and compiled here.
 //
 // The one difference from the native program: Node reopens a closed standard output
 // (`>&-`) on /dev/null, so a run cannot see that its output was never written, and ends
 // with status 0 where the native program says "Chyba pri zapisu vystupu" and ends with 1.
-import { fstatSync, statSync } from "node:fs";
+import { fstatSync, readFileSync, statSync } from "node:fs";
 import { createRequire } from "node:module";
 import { isatty } from "node:tty";
 import v8 from "node:v8";
@@ -28,7 +29,11 @@ import v8 from "node:v8";
 // times the budget of executed code before that leaves them in baseline code, while the
 // loops of the slices still reach optimised code within a few milliseconds. Set here, as
 // the process runs: on Node's command line any V8 flag costs Node's start-up snapshot.
-v8.setFlagsFromString("--wasm-tiering-budget=20000000");
+// The core's functions are compiled all at once, on the threads that compile WebAssembly,
+// rather than each at its first call on this one: the translation and the compilation of a
+// program then run in compiled code from their start (the compilation to WebAssembly takes
+// a fifth of its time).
+v8.setFlagsFromString("--wasm-tiering-budget=20000000 --no-wasm-lazy-compilation");
 
 const require = createRequire(import.meta.url);
 
@@ -83,6 +88,13 @@ const createPelunk = require(`./core/pelunk${bits}-node.js`);
 createPelunk({
   arguments: args,
   thisProgram,
+  // Compiled and instantiated before the factory returns, so the run starts at once, with no
+  // turn of the event loop in between.
+  instantiateWasm(imports, receive) {
+    const core = new WebAssembly.Module(readFileSync(new URL(`./core/pelunk${bits}-node.wasm`, import.meta.url)));
+    receive(new WebAssembly.Instance(core, imports), core);
+    return {};
+  },
   // The module takes its three standard streams for terminals; they are told what they
   // are, so that output to a pipe or a file is buffered as the native program's is.
   onRuntimeInitialized() {
