@@ -8,10 +8,10 @@ import { runCore, byteIndex } from "./core.mjs";
 // The grammar is the same for every translation; it is kept from the first.
 let grammar = null;
 
-// A document's text translated at a width: {text, bytes, toUnit, bits, tokens, variables,
+// A document's text translated at a width: {text, bytes, toUnit, toUnitEnd, bits, tokens, variables,
 // code, statements, diagnostic, listing, lines, comments, grammar}.
 export async function analyse(text, bits = 32) {
-  const { bytes, toUnit } = byteIndex(text);
+  const { bytes, toUnit, toUnitEnd } = byteIndex(text);
   let pending = "";
   const tokens = []; // {kind, sym, text, pos, end, adr (a variable's), declares}
   const variables = []; // by address: {name, adr, type, pos, end} (pos, end: the declaring name)
@@ -98,6 +98,7 @@ export async function analyse(text, bits = 32) {
     text,
     bytes,
     toUnit,
+    toUnitEnd,
     bits,
     tokens,
     variables: variables.filter(Boolean),

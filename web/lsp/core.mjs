@@ -142,5 +142,13 @@ export function byteIndex(text) {
     unit += length === 4 ? 2 : 1;
   }
   index[bytes.length] = unit;
-  return { bytes, toUnit: (offset) => index[Math.max(0, Math.min(offset, bytes.length))] };
+  const toUnit = (offset) => index[Math.max(0, Math.min(offset, bytes.length))];
+  // The end of a range: a byte inside a character (a scanner's error token is one byte of
+  // it) ends after the whole character.
+  const toUnitEnd = (offset) => {
+    let b = Math.max(0, Math.min(offset, bytes.length));
+    while (b < bytes.length && (bytes[b] & 0xc0) === 0x80) b++;
+    return index[b];
+  };
+  return { bytes, toUnit, toUnitEnd };
 }

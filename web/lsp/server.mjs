@@ -107,7 +107,10 @@ function analysisOf(document) {
 
 // Byte offsets as positions of the document.
 const position = (a, document, offset) => document.positionAt(a.toUnit(offset));
-const range = (a, document, pos, end) => ({ start: position(a, document, pos), end: position(a, document, end) });
+const range = (a, document, pos, end) => ({
+  start: position(a, document, pos),
+  end: document.positionAt(Math.max(a.toUnit(pos), a.toUnitEnd(end))),
+});
 const offsetOf = (a, document, pos) => {
   const unit = document.offsetAt(pos);
   let lo = 0;

@@ -37,6 +37,11 @@ const cases = [
     diagnostics: [[2, 16, 2, 17, "identifikator x: neni deklarovan"]],
   },
   {
+    name: "a letter of two bytes outside a string: the scanner stops at its first byte, the range is the letter",
+    source: "begin\n  writeln(\u017e)\nend.\n",
+    diagnostics: [[1, 10, 1, 12, "chyba v syntaxy (radek 2)"]],
+  },
+  {
     name: "div is a name",
     source: "var i: integer;\nbegin\n  i := 1 div 0\nend.\n",
     diagnostics: [[2, 9, 2, 12, "ocekavam end (radek 3)"]],
