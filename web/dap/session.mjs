@@ -147,7 +147,7 @@ export class PelunkSession extends DebugSession {
         const i = fromAddress(b.instructionReference) + (b.offset ?? 0);
         const ok = i >= 0 && i < size;
         if (ok) this.instructions.add(i);
-        return { verified: ok, instructionReference: address(i) };
+        return { verified: ok, instructionReference: ok ? address(i) : b.instructionReference };
       }),
     };
     this.sendResponse(response);
@@ -396,8 +396,10 @@ export class PelunkSession extends DebugSession {
     const source = this.source();
     for (let i = first; i < first + args.instructionCount; i++) {
       const c = code[i];
+      // Before the code store, the address -1 (which VS Code's view leaves out), so that no
+      // address stands twice; after it, the addresses go on.
       if (!c || i < 0) {
-        instructions.push({ address: address(Math.max(i, 0)), instruction: "", presentationHint: "invalid" });
+        instructions.push({ address: i < 0 ? "-1" : address(i), instruction: "", presentationHint: "invalid" });
         continue;
       }
       const instruction = { address: address(i), instruction: c.text };

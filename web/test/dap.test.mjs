@@ -165,9 +165,28 @@ test("stop on entry, an instruction breakpoint forwards and back, restart, out o
     assert.deepEqual([s.reason, s.top.line, s.top.instructionPointerReference], ["entry", 3, "0x0"]);
     // The multiplication of the body (instruction 20), on each pass and back.
     const set = await dc.customRequest("setInstructionBreakpoints", {
-      breakpoints: [{ instructionReference: "0x14" }],
+      breakpoints: [{ instructionReference: "0x14" }, { instructionReference: "0x0", offset: -1 }],
     });
-    assert.equal(set.body.breakpoints[0].verified, true);
+    assert.deepEqual(
+      set.body.breakpoints.map((b) => [b.verified, b.instructionReference]),
+      [
+        [true, "0x14"],
+        [false, "0x0"],
+      ],
+    );
+    // Around the first instruction: none before it stands at an address of the code.
+    const around = (
+      await dc.customRequest("disassemble", { memoryReference: "0x0", instructionOffset: -2, instructionCount: 4 })
+    ).body.instructions;
+    assert.deepEqual(
+      around.map((c) => [c.address, c.instruction]),
+      [
+        ["-1", ""],
+        ["-1", ""],
+        ["0x0", "TA  0"],
+        ["0x1", "RD  0"],
+      ],
+    );
     const at = (x) => [x.reason, x.top.line, x.top.instructionPointerReference, x.variables.i, x.variables.f];
     s = await stopped(dc.continueRequest({ threadId: 1 }));
     assert.deepEqual(at(s), ["breakpoint", 6, "0x14", "1", "1"]);
