@@ -91,11 +91,11 @@ export class PelunkSession extends DebugSession {
     if (!args.program) throw new Error("launch needs a program");
     this.program = path.resolve(args.cwd ?? "", args.program);
     const source = fs.readFileSync(this.program);
-    this.sourceText = source.toString("utf8");
-    this.index = byteIndex(this.sourceText);
+    // The file's bytes as the editor shows them (UTF-8, or U+FFFD for what is not).
+    this.index = byteIndex(source);
     this.lineStarts = [0];
-    for (let i = this.sourceText.indexOf("\n"); i >= 0; i = this.sourceText.indexOf("\n", i + 1))
-      this.lineStarts.push(i + 1);
+    for (let b = source.indexOf(10); b >= 0; b = source.indexOf(10, b + 1))
+      this.lineStarts.push(this.index.toUnit(b) + 1);
     const input = args.inputFile
       ? fs.readFileSync(path.resolve(args.cwd ?? "", args.inputFile))
       : utf8(args.input ?? "");

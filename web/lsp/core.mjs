@@ -128,27 +128,45 @@ export async function runCore({ bits = 32, source, input = new Uint8Array(0), ar
   return { status, stdout: out.text(), stderr: err.text() };
 }
 
-// Byte offsets of a text's UTF-8 as offsets of the text itself (UTF-16 units): the editors'
-// positions are counted in the text, the core's in its bytes.
-export function byteIndex(text) {
-  const bytes = utf8(text);
+// The bytes and UTF-16 units of the character at b: a well-formed UTF-8 sequence, or a
+// malformed piece that a decoder (TextDecoder, an editor's) reads as one U+FFFD.
+function character(bytes, b) {
+  const c = bytes[b];
+  const need = c >= 0xc2 && c <= 0xdf ? 1 : c >= 0xe0 && c <= 0xef ? 2 : c >= 0xf0 && c <= 0xf4 ? 3 : 0;
+  let lower = c === 0xe0 ? 0xa0 : c === 0xf0 ? 0x90 : 0x80;
+  let upper = c === 0xed ? 0x9f : c === 0xf4 ? 0x8f : 0xbf;
+  for (let k = 1; k <= need; k++) {
+    const d = bytes[b + k];
+    if (d === undefined || d < lower || d > upper) return { length: k, units: 1 };
+    lower = 0x80;
+    upper = 0xbf;
+  }
+  return { length: need + 1, units: need === 3 ? 2 : 1 };
+}
+
+// Byte offsets of a source as offsets of its text (UTF-16 units): the editors' positions are
+// counted in the text, the core's in its bytes. The source is the editor's text (given as
+// UTF-8) or a file's bytes, which need not be UTF-8 (a file in Latin-2: each byte beyond
+// ASCII one U+FFFD in the editor).
+export function byteIndex(source) {
+  const bytes = typeof source === "string" ? utf8(source) : source;
   const index = new Uint32Array(bytes.length + 1);
+  const inside = new Uint8Array(bytes.length + 1); // in a character after its first byte: its units
   let unit = 0;
   for (let b = 0; b < bytes.length;) {
-    const c = bytes[b];
-    const length = c < 0x80 ? 1 : c < 0xe0 ? 2 : c < 0xf0 ? 3 : 4;
-    for (let k = 0; k < length && b + k < bytes.length; k++) index[b + k] = unit;
+    const { length, units } = character(bytes, b);
+    for (let k = 0; k < length; k++) {
+      index[b + k] = unit;
+      if (k) inside[b + k] = units;
+    }
     b += length;
-    unit += length === 4 ? 2 : 1;
+    unit += units;
   }
   index[bytes.length] = unit;
-  const toUnit = (offset) => index[Math.max(0, Math.min(offset, bytes.length))];
+  const at = (offset) => Math.max(0, Math.min(offset, bytes.length));
+  const toUnit = (offset) => index[at(offset)];
   // The end of a range: a byte inside a character (a scanner's error token is one byte of
   // it) ends after the whole character.
-  const toUnitEnd = (offset) => {
-    let b = Math.max(0, Math.min(offset, bytes.length));
-    while (b < bytes.length && (bytes[b] & 0xc0) === 0x80) b++;
-    return index[b];
-  };
+  const toUnitEnd = (offset) => index[at(offset)] + inside[at(offset)];
   return { bytes, toUnit, toUnitEnd };
 }

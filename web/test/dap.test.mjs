@@ -209,4 +209,39 @@ test("stop on entry, an instruction breakpoint forwards and back, restart, out o
     await Promise.all([dc.waitForEvent("terminated"), output, dc.nextRequest({ threadId: 1 })]);
   }));
 
+test("a source not in UTF-8 (Latin-2): the places as the editor shows the text, each byte beyond ASCII one U+FFFD", () =>
+  session(async (dc) => {
+    const latin2 = path.join(dir, "latin2.pas");
+    // 'éšč' in Latin-2: e9 b9 e8, which an editor reads as two U+FFFD (e9 b9 and e8).
+    fs.writeFileSync(
+      latin2,
+      Buffer.concat([
+        Buffer.from("begin\n  writeln('"),
+        Buffer.from([0xe9, 0xb9, 0xe8]),
+        Buffer.from("'); writeln(1)\nend.\n"),
+      ]),
+    );
+    const stop = dc.waitForEvent("stopped");
+    await Promise.all([dc.configurationSequence(), dc.launch({ program: latin2, stopOnEntry: true })]);
+    await stop;
+    const code = (await dc.customRequest("disassemble", { memoryReference: "0x0", instructionCount: 6 })).body
+      .instructions;
+    assert.deepEqual(
+      code.map((c) => [c.instruction, c.line, c.column, c.endColumn]),
+      [
+        ["TA  0", 2, 11, 15], // the string
+        ["WRT 2", 2, 11, 15],
+        ["WRT 0", 2, 3, 10],
+        ["TC  1", 2, 26, 27],
+        ["WRT 1", 2, 26, 27],
+        ["WRT 0", 2, 18, 25],
+      ],
+    );
+    const next = dc.waitForEvent("stopped");
+    await dc.nextRequest({ threadId: 1 });
+    await next;
+    const top = (await dc.stackTraceRequest({ threadId: 1 })).body.stackFrames[0];
+    assert.deepEqual([top.line, top.column], [2, 18]);
+  }));
+
 test.after(() => fs.rmSync(dir, { recursive: true, force: true }));
