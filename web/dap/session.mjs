@@ -435,8 +435,4 @@ export class PelunkSession extends DebugSession {
     this.sendResponse(response);
     this.finish(this.status);
   }
-
-  disconnectRequest(response) {
-    this.sendResponse(response);
-  }
 }

@@ -9,6 +9,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { createRequire } from "node:module";
+import { spawn } from "node:child_process";
 
 const { DebugClient } = createRequire(import.meta.url)("@vscode/debugadapter-testsupport");
 const adapter = process.env.PELUNK_DAP_SCRIPT;
@@ -243,5 +244,20 @@ test("a source not in UTF-8 (Latin-2): the places as the editor shows the text, 
     const top = (await dc.stackTraceRequest({ threadId: 1 })).body.stackFrames[0];
     assert.deepEqual([top.line, top.column], [2, 18]);
   }));
+
+test("a disconnect ends the adapter, its input still open", async () => {
+  const child = spawn(process.execPath, [adapter], { stdio: ["pipe", "ignore", "inherit"] });
+  const exited = new Promise((resolve) => child.on("exit", resolve));
+  [
+    { seq: 1, type: "request", command: "initialize", arguments: { adapterID: "pelunk" } },
+    { seq: 2, type: "request", command: "disconnect", arguments: {} },
+  ].forEach((m) => {
+    const text = JSON.stringify(m);
+    child.stdin.write(`Content-Length: ${Buffer.byteLength(text)}\r\n\r\n${text}`);
+  });
+  const timeout = setTimeout(() => child.kill("SIGKILL"), 5000);
+  assert.equal(await exited, 0);
+  clearTimeout(timeout);
+});
 
 test.after(() => fs.rmSync(dir, { recursive: true, force: true }));
