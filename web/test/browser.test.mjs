@@ -910,6 +910,11 @@ describe("the page", () => {
     assert.match(await page.textContent("#diagnostic .message"), /prazdny soubor/);
     assert.equal((await page.locator("#editor .cm-diagnostic-line, #editor .cm-diagnostic").count()) > 0, true);
     assert.equal(await page.locator("#diagnostic .where-line").count(), 0);
+    // A source of blank lines only: empty too, each of its lines marked.
+    await typeSource(page, "\n\n");
+    await runPage(page);
+    assert.deepEqual((await view(page)).span, [0, 2]);
+    assert.equal(await page.locator("#editor .cm-line.cm-diagnostic-line").count(), 3);
     assert.deepEqual(page.errors, []);
     await page.close();
   });
@@ -1019,6 +1024,12 @@ describe("the page", () => {
       );
       const gutter = await page.locator("#editor .cm-bp-gutter").boundingBox();
       assert.ok(gutter.width >= 24, `the breakpoint gutter is ${gutter.width} px wide`);
+      if (phone) {
+        const toggle = await page.getByRole("checkbox", { name: "Breakpoint, line 6" }).boundingBox();
+        assert.ok(toggle.width >= 24 && toggle.height >= 24, `a toggle of ${toggle.width}x${toggle.height} px`);
+      }
+      // The arrows are drawn for the eye only: the rows' notes say where they jump.
+      assert.equal(await page.locator("#listing svg:not([aria-hidden=true])").count(), 0);
       // Buttons named by their words, their keys apart.
       if (phone) await page.click("#pane-watch");
       for (const [name, keys] of [
@@ -1050,6 +1061,8 @@ describe("the page", () => {
       await page.keyboard.press("2");
       assert.equal(await page.evaluate(() => document.activeElement.id), "tab-translate");
       assert.equal(await page.getAttribute("#replay .where", "role"), "status");
+      await page.keyboard.press("Shift+KeyK"); // the last event: the whole code, one row an item
+      assert.ok((await page.getByRole("list", { name: "Code store" }).getByRole("listitem").count()) > 10);
       assert.equal(await page.getAttribute("#replay .where", "aria-live"), "polite");
       await page.focus("#replay button[data-action=next]");
       await page.keyboard.press("1");
