@@ -845,13 +845,14 @@ describe("the page", () => {
   test("while a run goes: its own output as it comes, its listing, stepping off until the record exists", async () => {
     const page = await open(link({ src: "begin writeln('older') end.\n" }));
     await finished(page);
+    await page.evaluate(() => window.pelunk.step("into")); // the older run stepped: none of it stays
     await typeSource(page, LOOPING);
     await page.fill("#max-steps", "300000000");
     await page.dispatchEvent("#max-steps", "change");
     await page.click("#run");
     await page.waitForFunction(() => window.pelunk.view().output === "so far\n");
     const v = await view(page);
-    assert.deepEqual([v.running, v.steps, v.line, v.span], [true, 0, null, null]);
+    assert.deepEqual([v.running, v.step, v.steps, v.line, v.span], [true, 0, 0, null, null]);
     const buttons = await page.$$eval("#stepper button", (b) => b.map((x) => x.disabled));
     assert.ok(buttons.length > 5 && buttons.every(Boolean), "every step button disabled");
     assert.match(await page.textContent("#stepper .where"), /^Running…/);
