@@ -882,6 +882,7 @@ describe("the page", () => {
     assert.equal(await page.getAttribute("#listing", "class"), "listing stale");
     assert.match(await page.textContent("#listing-note"), /has changed since this run/);
     assert.match(await page.textContent("#stepper .capped"), /has changed since this run/);
+    assert.doesNotMatch(await page.textContent("#stepper .where"), /line/); // the old numbering not named
     await runPage(page);
     await page.evaluate(() => window.pelunk.step("into"));
     v = await view(page);
