@@ -41,6 +41,8 @@ export async function run(restore = null) {
     result: null,
     live: { stdout: "", stderr: "", stdoutCut: 0, steps: 0 },
     chosen: null,
+    step: 0,
+    replay: 0,
   });
   let timer = null;
   let latest = null;

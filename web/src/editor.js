@@ -207,7 +207,10 @@ export class Editor {
       // An empty span: the character after it, or at the end of a line or of the text a box.
       const lineEnd = from >= doc.length || doc.sliceString(from, from + 1) === "\n";
       const end = to > from ? to : lineEnd ? from : from + 1;
-      if (end > from) ranges.push(Decoration.mark({ class: cls }).range(from, end));
+      // Blank text (a source of empty lines) shows no mark of its own: its lines are marked.
+      if (to > from && !/\S/.test(doc.sliceString(from, to)))
+        for (let l = doc.lineAt(from).number; l <= doc.lineAt(end).number; l++) addLine(l, `${cls}-line`);
+      else if (end > from) ranges.push(Decoration.mark({ class: cls }).range(from, end));
       else ranges.push(Decoration.widget({ widget: new PlaceWidget(cls), side: 1 }).range(from));
     };
     const add = (mark, cls) => {

@@ -115,6 +115,7 @@ export class Listing {
     const ns = "http://www.w3.org/2000/svg";
     const svg = document.createElementNS(ns, "svg");
     svg.classList.add("arrows");
+    svg.setAttribute("aria-hidden", "true"); // each row's note says where it jumps
     svg.setAttribute("width", width);
     svg.setAttribute("height", rowHeight * code.length);
     for (const j of jumps) {

@@ -11,6 +11,12 @@
 
 const SNAPSHOT_EVERY = 1024;
 
+// The most output a record keeps (characters, each a byte): a million steps may each write a
+// long string, more than a text can hold. A record that would keep more stops before the step
+// that writes past it, as at the core's --max-events (a `limit` of its own), and the run goes
+// on unrecorded.
+export const RECORD_OUTPUT_MOST = 32 << 20;
+
 // What a stack cell holds, as bits of the `cell` column.
 export const REAL = 1; // a real (else an integer)
 export const ADDRESS = 2; // an address pushed by TA, for DR, ST or RD
@@ -93,7 +99,9 @@ function numberField(line, name) {
 // Reads the events in the worker, as they come; take() gives what was read since the last
 // take(), for Record.add().
 export class Reader {
-  constructor() {
+  // outputMost: the most output the record keeps (RECORD_OUTPUT_MOST)
+  constructor(outputMost = RECORD_OUTPUT_MOST) {
+    this.outputMost = outputMost;
     this.rest = ""; // an unfinished line
     this.info = {
       header: null,
@@ -117,6 +125,7 @@ export class Reader {
     this.sentOutput = 0;
     this.sentConsumed = 0;
     this.steps = 0;
+    this.full = false; // the record holds all the output it may: it takes no more steps
     this.stack = []; // the cells after the latest step
     this.cells = [];
     this.memory = [];
@@ -150,9 +159,10 @@ export class Reader {
   line(line) {
     // A step is read by its fields' names without parsing the whole line (a run records up
     // to a million); a text in JSON cannot hold the unescaped `"ev":"step"`.
-    if (this.info.started && line.includes('"ev":"step"')) return this.step(line);
+    if (this.info.started && line.includes('"ev":"step"')) return this.full ? undefined : this.step(line);
     const e = JSON.parse(line);
     const info = this.info;
+    if (this.full && (e.ev === "output" || e.ev === "read")) return;
     switch (e.ev) {
       case "pelunk":
         info.header = e;
@@ -161,6 +171,11 @@ export class Reader {
         info.started = true;
         return;
       case "output": {
+        if (this.output.length + e.text.length > this.outputMost) {
+          this.full = true;
+          info.limit = { ev: "limit", steps: this.steps, output: this.outputMost };
+          return;
+        }
         this.output += e.text;
         const c = this.columns;
         c.outStep.push(this.steps + 1); // before the step of its WRT
@@ -176,7 +191,7 @@ export class Reader {
         return;
       }
       case "limit":
-        info.limit = e;
+        info.limit ??= e;
         return;
       case "diagnostic":
         info.diagnostic = e;

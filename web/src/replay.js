@@ -105,6 +105,7 @@ export class Replay {
     const symbols = box("Symbol table", "box", "table", "symbols");
     this.rules = rules.body;
     this.code = code.body;
+    this.code.setAttribute("role", "list"); // a row an instruction, read one by one
     this.pending = pending.body;
     this.symbols = symbols.body;
     const grid = el("div", "replay-grid");
@@ -137,6 +138,7 @@ export class Replay {
     if (this.rules.lastElementChild) scrollNearest(this.rules.parentElement, this.rules.lastElementChild);
     const rows = now.code.map((c) => {
       const row = el("div", "row" + (c.pending ? " pending" : ""));
+      row.setAttribute("role", "listitem");
       row.dataset.at = c.at;
       row.append(
         el("span", "at", String(c.at).padStart(3) + ":"),
@@ -155,6 +157,7 @@ export class Replay {
       rows[now.last.at].append(el("span", "patch-note", `◀ back-patched: jumps to ${target}${next}`));
       if (!rows[target]) {
         const ghost = el("div", "row ghost");
+        ghost.setAttribute("role", "listitem");
         ghost.append(el("span", "at", String(target).padStart(3) + ":"), el("span", "text", "(not emitted yet)"));
         this.code.append(ghost);
         rows[target] = ghost;
@@ -188,6 +191,7 @@ function arrow(from, to) {
   const y2 = to.offsetTop + to.offsetHeight / 2;
   const svg = document.createElementNS(ns, "svg");
   svg.classList.add("patch-arrow");
+  svg.setAttribute("aria-hidden", "true"); // the patch note says it in words
   svg.setAttribute("width", 14);
   svg.setAttribute("height", Math.max(y1, y2) + 6);
   const path = document.createElementNS(ns, "path");

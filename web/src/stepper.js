@@ -89,8 +89,10 @@ export class Stepper {
     const r = m.run;
     const at = k > 0 ? r.at[k] : null;
     const next = k < n ? r.at[k + 1] : null;
+    // Once the source has changed, its lines are no longer the run's: none is named.
+    const stale = state.result.source !== state.source;
     const instruction = (i) =>
-      `${i}: ${m.code[i]?.text ?? "?"} (line ${m.code[i]?.span?.line ?? m.code[i]?.line ?? "?"})`;
+      `${i}: ${m.code[i]?.text ?? "?"}` + (stale ? "" : ` (line ${m.code[i]?.span?.line ?? m.code[i]?.line ?? "?"})`);
     const failed = m.failed && k === n;
     const read = k > 0 ? readOf(m, k) : null;
     const parts = [`Step ${k} of ${n}${state.result.stopped ? " (stopped)" : ""}:`];
@@ -105,8 +107,7 @@ export class Stepper {
     this.where.classList.toggle("stopped", !!failed);
     this.where.classList.toggle("no-number", !!read && !read.matched);
     const notes = [];
-    if (state.result.source !== state.source)
-      notes.push("The source has changed since this run: the lines named are those of the source as it was run.");
+    if (stale) notes.push("The source has changed since this run: its lines are not named here. Run again for them.");
     if (m.limit) notes.push(`The record stops after ${m.limit.steps} steps; the run went on unrecorded.`);
     else if (state.result.stopped) notes.push(`Stopped by hand after ${n} recorded steps.`);
     this.capped.textContent = notes.join(" ");

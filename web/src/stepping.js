@@ -26,10 +26,10 @@
 // Places, where statement commands stop: a position whose next instruction is the first of
 // a statement that owns code, other than a compound one (its first statement is the place);
 // and for each `for` loop, the return to its header after each pass (the first of the
-// loop's own instructions after those of its body: the step before the next test). So a
-// `for` line is a place on entry and before each pass's test. The end (position n) is a
-// place too. A place's depth is the number of statements around it other than compound ones;
-// a pass's depth is one more than its loop's (it lies inside the loop).
+// loop's own instructions after those of its body, an empty body too: the step before the
+// next test). So a `for` line is a place on entry and before each pass's test. The end
+// (position n) is a place too. A place's depth is the number of statements around it other
+// than compound ones; a pass's depth is one more than its loop's (it lies inside the loop).
 //
 // Commands (each from position k; a forward one goes to n, a backward one to 0, when none):
 //   into         the next place, at any depth
@@ -95,6 +95,10 @@ export class Stepping {
       }
     }
     this.byStmt = byStmt;
+    // Each for's step: the first of its own instructions after its body (the body's `to`;
+    // reached after every pass, an empty body's too).
+    this.stepOf = new Map();
+    for (const s of list) if (byStmt.get(s.parent)?.kind === "for") this.stepOf.set(s.parent, s.to);
     const stop = m.code?.findIndex((c) => c?.op === "STOP") ?? -1;
     this.end = { kind: "end", stmt: -1, line: stop >= 0 ? lineOfCode(stop) : 0, depth: 0 };
     this.bindings = new Map();
@@ -114,6 +118,7 @@ export class Stepping {
     if (start) return start;
     const s = this.inner[next];
     if (s?.kind === "for" && k > 0) {
+      if (this.stepOf.has(s.stmt)) return next === this.stepOf.get(s.stmt) ? this.pass.get(s.stmt) : null;
       const prev = at[k];
       if (prev >= s.from && prev < s.to && this.inner[prev] !== s) return this.pass.get(s.stmt);
     }

@@ -845,13 +845,14 @@ describe("the page", () => {
   test("while a run goes: its own output as it comes, its listing, stepping off until the record exists", async () => {
     const page = await open(link({ src: "begin writeln('older') end.\n" }));
     await finished(page);
+    await page.evaluate(() => window.pelunk.step("into")); // the older run stepped: none of it stays
     await typeSource(page, LOOPING);
     await page.fill("#max-steps", "300000000");
     await page.dispatchEvent("#max-steps", "change");
     await page.click("#run");
     await page.waitForFunction(() => window.pelunk.view().output === "so far\n");
     const v = await view(page);
-    assert.deepEqual([v.running, v.steps, v.line, v.span], [true, 0, null, null]);
+    assert.deepEqual([v.running, v.step, v.steps, v.line, v.span], [true, 0, 0, null, null]);
     const buttons = await page.$$eval("#stepper button", (b) => b.map((x) => x.disabled));
     assert.ok(buttons.length > 5 && buttons.every(Boolean), "every step button disabled");
     assert.match(await page.textContent("#stepper .where"), /^Running…/);
@@ -881,6 +882,7 @@ describe("the page", () => {
     assert.equal(await page.getAttribute("#listing", "class"), "listing stale");
     assert.match(await page.textContent("#listing-note"), /has changed since this run/);
     assert.match(await page.textContent("#stepper .capped"), /has changed since this run/);
+    assert.doesNotMatch(await page.textContent("#stepper .where"), /line/); // the old numbering not named
     await runPage(page);
     await page.evaluate(() => window.pelunk.step("into"));
     v = await view(page);
@@ -910,6 +912,11 @@ describe("the page", () => {
     assert.match(await page.textContent("#diagnostic .message"), /prazdny soubor/);
     assert.equal((await page.locator("#editor .cm-diagnostic-line, #editor .cm-diagnostic").count()) > 0, true);
     assert.equal(await page.locator("#diagnostic .where-line").count(), 0);
+    // A source of blank lines only: empty too, each of its lines marked.
+    await typeSource(page, "\n\n");
+    await runPage(page);
+    assert.deepEqual((await view(page)).span, [0, 2]);
+    assert.equal(await page.locator("#editor .cm-line.cm-diagnostic-line").count(), 3);
     assert.deepEqual(page.errors, []);
     await page.close();
   });
@@ -1019,6 +1026,12 @@ describe("the page", () => {
       );
       const gutter = await page.locator("#editor .cm-bp-gutter").boundingBox();
       assert.ok(gutter.width >= 24, `the breakpoint gutter is ${gutter.width} px wide`);
+      if (phone) {
+        const toggle = await page.getByRole("checkbox", { name: "Breakpoint, line 6" }).boundingBox();
+        assert.ok(toggle.width >= 24 && toggle.height >= 24, `a toggle of ${toggle.width}x${toggle.height} px`);
+      }
+      // The arrows are drawn for the eye only: the rows' notes say where they jump.
+      assert.equal(await page.locator("#listing svg:not([aria-hidden=true])").count(), 0);
       // Buttons named by their words, their keys apart.
       if (phone) await page.click("#pane-watch");
       for (const [name, keys] of [
@@ -1050,6 +1063,8 @@ describe("the page", () => {
       await page.keyboard.press("2");
       assert.equal(await page.evaluate(() => document.activeElement.id), "tab-translate");
       assert.equal(await page.getAttribute("#replay .where", "role"), "status");
+      await page.keyboard.press("Shift+KeyK"); // the last event: the whole code, one row an item
+      assert.ok((await page.getByRole("list", { name: "Code store" }).getByRole("listitem").count()) > 10);
       assert.equal(await page.getAttribute("#replay .where", "aria-live"), "polite");
       await page.focus("#replay button[data-action=next]");
       await page.keyboard.press("1");

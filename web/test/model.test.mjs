@@ -109,3 +109,24 @@ for (const bits of [32, 16]) {
     assert.ok(stepsSeen > 5000, `only ${stepsSeen} steps`);
   });
 }
+
+test("a record keeps a bounded output: it stops before the step that writes past it, and the run goes on unrecorded", () => {
+  const file = path.join(work, "writes.pas");
+  fs.writeFileSync(
+    file,
+    "var a: real; i: integer;\nbegin\n  for i := 1 to 50 do writeln('abcdefghij');\n  a := 1 / 0\nend.\n",
+  );
+  spawnSync(process.env.PELUNK_NATIVE32, [`--events=${path.join(work, "events.jsonl")}`, "writes.pas"], { cwd: work });
+  const text = fs.readFileSync(path.join(work, "events.jsonl"), "utf8");
+  const reader = new Reader(100);
+  reader.feed(text);
+  reader.finish();
+  const record = new Record();
+  record.add(reader.take());
+  const m = record.model();
+  assert.equal(m.run.output, "abcdefghij\n".repeat(9)); // the tenth line's string would pass 100
+  assert.equal(outputEnd(m, m.steps), m.run.output.length);
+  assert.deepEqual([m.limit.steps, m.failed, m.diagnostic.phase], [m.steps, undefined, "run"]);
+  assert.equal(m.code[m.run.at[m.steps + 1] ?? m.run.at[m.steps]].op, "TA"); // before the string's WRT
+  assert.ok(buildModel(text).steps > m.steps); // the whole run, with the default bound
+});

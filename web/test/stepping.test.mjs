@@ -46,6 +46,8 @@ end.
 `,
   // No statement at all.
   empty: "begin\nend.\n",
+  // A loop with an empty body: its line is still a place before each pass's test.
+  idle: "var i: integer;\nbegin\n  for i := 1 to 3 do ;\n  writeln(i)\nend.\n",
   // A division by zero in the loop's second pass.
   failing: `var i: integer; x: real;
 begin
@@ -78,6 +80,9 @@ const TABLE = [
   ["nested", ["into", "into", "into"], "out", [5, 7, 8]], // from the inner body: to the outer return
   ["nested", ["into", "into", "into"], "over", [6, 6, 6, 5, 6, 5, 7, 8]],
   ["nested", ["continue"], "back-over", [7, 5, 3]],
+  ["idle", [], "into", [3, 3, 3, 4, 5]], // each pass's return, though the body has no code
+  ["idle", [], "over", [4, 5]],
+  ["idle", ["into"], "out", [4, 5]],
   ["failing", [], "into", [4, 5, 4, 5, 5]], // the last: the failing instruction
   ["failing", [], "over", [4, 5]],
   ["failing", ["into", "into"], "out", [5]],
@@ -128,6 +133,7 @@ const BREAKPOINTS = [
   ["nested", [6], [6], 6, [6, 6, 6, 6, 6, 8]], // the inner for, first on its line
   ["nested", [7], [7], 7, [8]], // blocks around a statement on one line
   ["empty", [1], [2], 2, []], // no statement: the end
+  ["idle", [3], [3], 3, [3, 3, 3, 5]], // a for with an empty body: once per pass too
   ["failing", [], [], 5, []], // no breakpoint: Run stands at the failing instruction
   ["failing", [6], [6], 5, []], // a breakpoint the run never reaches
 ];
