@@ -18,6 +18,13 @@ namespace {
 
 void usage();
 
+// The end after --help or --version: status 0 once the text is out, else the failed write
+// as every other write of the standard output ends.
+[[noreturn]] void exitWritten() {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) fail("cannot write the standard output");
+    std::exit(0);
+}
+
 // A whole number from 0 to most.
 template <typename Number>
 bool whole(const std::string& text, unsigned long most, Number& out) {
@@ -177,7 +184,7 @@ constexpr Row rows[] = {
     {.name = "help",
      .apply = [](const std::string&, Settings&) {
          usage();
-         std::exit(0);
+         exitWritten();
          return true;
      },
      .argument = "",
@@ -186,7 +193,7 @@ constexpr Row rows[] = {
     {.name = "version",
      .apply = [](const std::string&, Settings&) {
          std::printf("pelunk-check %s\n", PELUNK_VERSION);
-         std::exit(0);
+         exitWritten();
          return true;
      },
      .argument = "",
@@ -213,6 +220,7 @@ void usage() {
         }
         text += '\n';
     }
+    text += "      --                 end the options: COMMAND and its arguments follow\n";
     text += "\nExit status: 0 all agree, 1 a difference, 2 a usage error or a check that cannot run.\n";
     std::fwrite(text.data(), 1, text.size(), stdout);
 }

@@ -163,6 +163,15 @@ std::string lineAt(long pos) {
     return text;
 }
 
+// The diagnostic again on standard error, where a long one (a name of a megabyte) is cut
+// in its middle, as the line below it is: standard output has it whole.
+std::string shortened(const std::string& said) {
+    constexpr std::size_t Head = 100;  // characters kept before the cut
+    constexpr std::size_t Tail = 60;   // and after it
+    if (said.size() <= Head + Tail + 3) return said;
+    return said.substr(0, Head) + "..." + said.substr(said.size() - Tail);
+}
+
 }  // namespace
 
 std::span<const Explanation> explanations() { return table; }
@@ -249,7 +258,7 @@ void Explainer::emit(PlatInt at, PlatInt /*line*/, const Span& made, Operand /*r
 }
 
 void Explainer::diagnostic(const Diagnostic& said) {
-    std::fprintf(out_, "%s\n", printed(said).c_str());
+    std::fprintf(out_, "%s\n", shortened(printed(said)).c_str());
     // Where it stands: the current token, or the construct of the failing instruction. At
     // the end of the file, just after the last token; a source without one has no place.
     bool placed = !running_ || (Executing >= 0 && static_cast<std::size_t>(Executing) < spans_.size());

@@ -226,6 +226,19 @@ TEST(Check, UsageErrorsAndRefusedFiles) {
         EXPECT_EQ(check(words).status, 2);
     }
     EXPECT_EQ(readFile(dir / "notes.html"), "my notes\n");
+    // Help and version that cannot be written end as the report that cannot be: status 2
+    // and the line that says so, never status 0; the help names "--", which ends the options.
+    int status = -1;
+    EXPECT_NE(captured(std::string(PELUNK_CHECK) + " --help", &status).find("\n      --   "), std::string::npos);
+    EXPECT_EQ(status, 0);
+    for (const char* word : {"--help", "--version"}) {
+        for (const char* into : {"> /dev/full", ">&-"}) {
+            SCOPED_TRACE(std::string(word) + " " + into);
+            EXPECT_EQ(captured(std::string(PELUNK_CHECK) + " " + word + " 2>&1 " + into, &status),
+                      "pelunk-check: cannot write the standard output\n");
+            EXPECT_EQ(status, 2);
+        }
+    }
     // Its own report it replaces; a folder it cannot write into is an error.
     const std::string page = (dir / "report.html").string();
     EXPECT_EQ(check("--report=" + page + " --only=if --count=0 -- " + self).status, 0);

@@ -24,6 +24,8 @@
 // listing program with --list=source.
 // Against the core programs of the plain preset (PELUNK_CORE_ONLY), which take no options, a
 // case whose arguments hold one is skipped, and so are the traces and the annotated listing.
+// Built with GOLDEN_ENGINE (golden32fast, golden16fast), every run of the program starts with
+// that option: the cases again on one engine of the program's own choosing.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,6 +47,11 @@ constexpr int Width = PELUNK_WIDTH;
 constexpr bool Core = true;  // the programs of the plain preset: no options, so no traces
 #else
 constexpr bool Core = false;
+#endif
+#ifdef GOLDEN_ENGINE
+const std::string Engine = GOLDEN_ENGINE " ";
+#else
+const std::string Engine;
 #endif
 
 struct Case {
@@ -165,7 +172,8 @@ TEST_P(Golden, Run) {
     // ctest -j: the capture files are named after the program and the process too.
     const fs::path tmp = fs::temp_directory_path() / ("pelunk-golden-" + fs::path(PELUNK_PROGRAM).filename().string() +
                                                       "-" + std::to_string(::getpid()) + "-" + GetParam().name);
-    const Outcome run = runIn(dir, PELUNK_PROGRAM, args, fs::exists(input) ? input : fs::path("/dev/null"), tmp);
+    const Outcome run =
+        runIn(dir, PELUNK_PROGRAM, Engine + args, fs::exists(input) ? input : fs::path("/dev/null"), tmp);
     ASSERT_TRUE(run.exited) << "killed by a signal: " << run.command;
     EXPECT_EQ(run.out, expected);
     if (const std::vector<std::string> error = directives(text, "error"); !error.empty()) {
@@ -186,8 +194,8 @@ TEST_P(Golden, Run) {
         const fs::path widthTrace = stem.string() + "." + std::to_string(Width) + kind.suffix;
         const fs::path trace = fs::exists(widthTrace) ? widthTrace : fs::path(stem.string() + kind.suffix);
         if (Core || !fs::exists(trace)) continue;
-        const Outcome traced =
-            runIn(dir, PELUNK_PROGRAM, kind.option + args, fs::exists(input) ? input : fs::path("/dev/null"), tmp);
+        const Outcome traced = runIn(dir, PELUNK_PROGRAM, Engine + kind.option + args,
+                                     fs::exists(input) ? input : fs::path("/dev/null"), tmp);
         ASSERT_TRUE(traced.exited) << "killed by a signal: " << traced.command;
         EXPECT_EQ(traced.err, readFile(trace)) << "trace of " << source;
         EXPECT_EQ(traced.out, run.out);

@@ -619,6 +619,24 @@ TEST(Explain, WhereItStoodAndWhy) {
     }
 }
 
+// A megabyte's name on a line of its own: standard output has the diagnostic whole, as
+// without --explain; standard error a few hundred bytes, the diagnostic cut in its middle
+// as the line is around its caret.
+TEST(Explain, LongNameStaysShortOnStandardError) {
+    const Scratch s;
+    const std::string name(1000000, 'n');
+    const fs::path src = s.file("long.pas", "begin\n  " + name + " := 1\nend.\n");
+    const Outcome plain = run(PELUNK_PROGRAM, {src.string()});
+    const Outcome explained = run(PELUNK_PROGRAM, {"--explain", src.string()});
+    EXPECT_EQ(explained.out, plain.out);
+    EXPECT_EQ(explained.status, 1);
+    EXPECT_NE(plain.out.find("identifikator " + name + ": neni deklarovan"), std::string::npos);
+    EXPECT_LT(explained.err.size(), 1000U);
+    EXPECT_EQ(explained.err.substr(0, explained.err.find('\n') + 1),
+              "identifikator " + std::string(86, 'n') + "..." + std::string(43, 'n') + ": neni deklarovan\n");
+    EXPECT_NE(explained.err.find("    2 |   " + std::string(40, 'n')), std::string::npos) << explained.err;
+}
+
 // The translation's trace indents two columns a level up to a cap and then shows the depth
 // as a number: the lines stay short however deep the nesting, and the trace grows as the
 // translation does.
