@@ -1,7 +1,7 @@
 // Builds the editor programs: bundles lsp/server.mjs and dap/main.mjs with their npm packages
 // into one file each (pelunk-lsp.mjs, pelunk-dap.mjs in --out), which read the core's modules
 // from core/ beside that folder; with --vsix, the VS Code extension of editor/vscode too.
-//   node editor.mjs --out DIR [--vsix DIR --core DIR]
+//   node editor.mjs --out DIR [--vsix DIR --core DIR] [--version VERSION]
 // --vsix lays out the extension's folder for vsce: its manifest and files from editor/vscode,
 // dist/ (the extension, bundled, and both programs) and core/ (the modules of --core).
 // The npm packages are in the folder NODE_PATH names (web/CMakeLists.txt installs them there).
@@ -13,10 +13,11 @@ import { fileURLToPath } from "node:url";
 const { build } = createRequire(import.meta.url)("esbuild");
 const nodePaths = (process.env.NODE_PATH ?? "").split(path.delimiter).filter(Boolean);
 const here = path.dirname(fileURLToPath(import.meta.url));
-const arg = (name) => {
+const word = (name) => {
   const i = process.argv.indexOf(`--${name}`);
-  return i >= 0 && i + 1 < process.argv.length ? path.resolve(process.argv[i + 1]) : null;
+  return i >= 0 && i + 1 < process.argv.length ? process.argv[i + 1] : null;
 };
+const arg = (name) => (word(name) === null ? null : path.resolve(word(name)));
 const out = arg("out") ?? path.join(here, "../build/web/editor");
 
 // The packages are CommonJS: in an ES module bundle their require of Node's own modules
@@ -39,6 +40,7 @@ for (const [entry, name] of [
     // Minified: the server's source text is kept by Node as long as it runs.
     minify: true,
     banner,
+    define: { PELUNK_VERSION: JSON.stringify(word("version") ?? "") },
     nodePaths,
     logLevel: "warning",
   });

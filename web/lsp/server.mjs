@@ -16,6 +16,7 @@ import {
 } from "vscode-languageserver/node";
 import { TextDocument } from "vscode-languageserver-textdocument";
 import { analyse, tokenAt, ruleOf, isKeyword, codeWithin, statementAt, constructAt, KEYWORDS } from "./analysis.mjs";
+import { commandLine } from "./command.mjs";
 
 export const LISTING_COMMAND = "pelunk.showListing";
 const TOKEN_TYPES = ["keyword", "variable", "number", "string", "comment", "operator"];
@@ -34,6 +35,18 @@ const OPERATORS = new Set([
   "Sgreatoreq",
 ]);
 
+commandLine(
+  "pelunk-lsp",
+  `Usage: pelunk-lsp --stdio
+The language server of pelunk's Pascal subset: it speaks the Language Server Protocol on
+standard input and output to an editor, which starts it (see pelunk-lsp(1)).
+
+  --stdio      speak the protocol on standard input and output
+  --help       print this help and end
+  --version    print the version and end
+`,
+  true,
+);
 const connection = createConnection(ProposedFeatures.all);
 const documents = new TextDocuments(TextDocument);
 const analyses = new Map(); // uri -> Promise of the analysis of the latest version

@@ -9,7 +9,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { createRequire } from "node:module";
-import { spawn } from "node:child_process";
+import { spawn, spawnSync } from "node:child_process";
 
 const { DebugClient } = createRequire(import.meta.url)("@vscode/debugadapter-testsupport");
 const adapter = process.env.PELUNK_DAP_SCRIPT;
@@ -261,3 +261,22 @@ test("a disconnect ends the adapter, its input still open", async () => {
 });
 
 test.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+
+// Both editor programs' command lines: --help and --version answer and end; the language
+// server without a way to speak says so instead of failing inside its library.
+test("the editor programs' --help and --version", () => {
+  const lsp = path.join(path.dirname(adapter), "pelunk-lsp.mjs");
+  for (const [script, words, status, out, err] of [
+    [adapter, ["--help"], 0, /^Usage: pelunk-dap\n[\s\S]*--version/, /^$/],
+    [adapter, ["--version"], 0, /^pelunk-dap \d+\.\d+\.\d+\n$/, /^$/],
+    [lsp, ["--help"], 0, /^Usage: pelunk-lsp --stdio\n[\s\S]*--stdio {2,}speak/, /^$/],
+    [lsp, ["--version"], 0, /^pelunk-lsp \d+\.\d+\.\d+\n$/, /^$/],
+    [lsp, [], 2, /^$/, /^pelunk-lsp: say how to speak to the editor: pelunk-lsp --stdio/],
+  ]) {
+    const run = spawnSync(process.execPath, [script, ...words], { encoding: "utf8", input: "" });
+    const what = `${path.basename(script)} ${words.join(" ")}`;
+    assert.equal(run.status, status, what);
+    assert.match(run.stdout, out, what);
+    assert.match(run.stderr, err, what);
+  }
+});
