@@ -63,15 +63,43 @@ std::string absolute(const std::string& word, bool program) {
     return word;
 }
 
-// Why the command (its words resolved) cannot be started, or "" when it can.
-std::string cannotStart(const std::vector<std::string>& command) {
-    const std::string& program = command.front();
+// Whether a format of binfmt_misc is registered, so that a file of another kind may run too.
+bool otherFormats() {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc/sys/fs/binfmt_misc", ec))
+        if (entry.path().filename() != "register" && entry.path().filename() != "status") return true;
+    return false;
+}
+
+// Why the file cannot be executed, or "" when it can: missing, a folder, not executable, or
+// neither a binary nor a script whose #! interpreter can be executed (the kernel refuses it,
+// and every run would print nothing).
+std::string cannotExecute(const std::string& program, int depth = 0) {
     struct stat st {};
-    if (program.find('/') == std::string::npos) return "no program '" + program + "' in PATH";
     if (stat(program.c_str(), &st) != 0) return program + ": no such file";
     if (S_ISDIR(st.st_mode)) return program + " is a folder";
     if (!S_ISREG(st.st_mode) || access(program.c_str(), X_OK) != 0) return program + " is not executable";
-    return "";
+    std::ifstream in(program, std::ios::binary);
+    std::string head(256, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    if (head.rfind("\177ELF", 0) == 0 || depth > 4) return "";
+    if (head.rfind("#!", 0) != 0)
+        return otherFormats() ? "" : program + " is neither a binary nor a script starting with #!";
+    std::istringstream line(head.substr(2, head.find('\n') - 2));
+    std::string interpreter;
+    line >> interpreter;
+    if (interpreter.empty()) return program + " names no interpreter after #!";
+    const std::string why = cannotExecute(interpreter, depth + 1);
+    return why.empty() ? "" : program + ": its interpreter " + why;
+}
+
+// Why the command (its words resolved) cannot be started, or "" when it can.
+std::string cannotStart(const std::vector<std::string>& command) {
+    if (command.empty()) return "no command after the name";
+    const std::string& program = command.front();
+    if (program.find('/') == std::string::npos) return "no program '" + program + "' in PATH";
+    return cannotExecute(program);
 }
 
 std::vector<std::string> resolved(std::vector<std::string> command) {

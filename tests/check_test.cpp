@@ -415,8 +415,13 @@ TEST(Check, CommandThatCannotStart) {
     const fs::path dir = fs::temp_directory_path() / ("check_start." + std::to_string(getpid()));
     fs::create_directories(dir / "folder");
     writeFile(dir / "plain.txt", "not a program\n");
-    for (const std::string& command : {(dir / "missing").string(), (dir / "folder").string(),
-                                       (dir / "plain.txt").string(), std::string("nowhere-x")}) {
+    // Executable, but the kernel runs neither: no #! line, or one whose interpreter is missing.
+    writeFile(dir / "text", "not a program\n");
+    writeFile(dir / "script", "#!" + (dir / "no-shell").string() + "\necho 1\n");
+    for (const char* name : {"text", "script"}) fs::permissions(dir / name, fs::perms::owner_all);
+    for (const std::string& command :
+         {(dir / "missing").string(), (dir / "folder").string(), (dir / "plain.txt").string(), std::string("nowhere-x"),
+          (dir / "text").string(), (dir / "script").string()}) {
         SCOPED_TRACE(command);
         int status = 0;
         const std::string out =
@@ -425,13 +430,14 @@ TEST(Check, CommandThatCannotStart) {
         EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
         EXPECT_NE(out.find(command), std::string::npos) << out;
     }
-    writeFile(dir / "class.txt", "ada " + Bin + "/pelunk\nbob " + (dir / "missing").string() + "\n");
+    writeFile(dir / "class.txt", "ada " + Bin + "/pelunk\nbob " + (dir / "missing").string() + "\ncyd\n");
     const Checked c = check("--class=" + (dir / "class.txt").string() +
                             " --only=if --count=0 --junit=" + (dir / "class.xml").string());
     EXPECT_NE(readFile(dir / "class.xml").find("could not be started"), std::string::npos);
     EXPECT_EQ(c.status, 1);
-    ASSERT_EQ(c.report["submissions"].size(), 2U);
+    ASSERT_EQ(c.report["submissions"].size(), 3U);
     EXPECT_TRUE(c.report["submissions"][0]["not_started"].is_null());
+    EXPECT_EQ(c.report["submissions"][2]["not_started"], "no command after the name");
     EXPECT_TRUE(c.report["submissions"][0]["failures"].empty());
     EXPECT_GT(c.report["submissions"][0]["topics"][0]["passed"], 0);
     EXPECT_NE(c.report["submissions"][1]["not_started"].get<std::string>().find("missing"), std::string::npos);
