@@ -55,6 +55,13 @@ std::string lineDifference(const std::string& want, const std::string& got, std:
         return "the same text " + shown(b, true) + ", but pelunk has a carriage return (\u240d) before its line end";
     std::size_t column = 0;
     while (column < a.size() && column < b.size() && a[column] == b[column]) ++column;
+    // One ends the line where the other goes on: the line end is the first difference.
+    if (hasA && hasB && column == std::min(a.size(), b.size()) && (a.size() < b.size() ? endA : endB))
+        return "after " + shown(a.substr(0, column), true) + ", " +
+               (a.size() < b.size()
+                    ? "pelunk ends the line (\u23ce) and the other goes on with " + shown(b.substr(column), true)
+                    : "the other ends the line (\u23ce) and pelunk goes on with " + shown(a.substr(column), true)) +
+               " (column " + std::to_string(column + 1) + ")";
     return "expected " + shown(a, hasA) + ", got " + shown(b, hasB) +
            (hasA && hasB ? " (from column " + std::to_string(column + 1) + ")" : "");
 }

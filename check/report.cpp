@@ -167,7 +167,9 @@ void indented(std::FILE* out, const std::string& text, const Spot& spot = {}) {
     const Excerpt e = excerpt(text, spot.line);
     if (e.before > 0) std::fprintf(out, "     %s\n", moreLines(e.before).c_str());
     for (const Excerpt::Row& row : e.rows) {
-        const std::string end = row.ended ? (spot.lineEnd && row.marked ? "\u23ce" : "") : "  (no line end)";
+        // A mark on the line end shows it: the lines differ only there, or this one ends first.
+        const bool atEnd = row.marked && (spot.lineEnd || spot.column >= row.text.size());
+        const std::string end = row.ended ? (atEnd ? "\u23ce" : "") : "  (no line end)";
         std::fprintf(out, "     | %s%s\n", visible(row.text).c_str(), end.c_str());
         if (row.marked) {
             const std::size_t column =

@@ -855,3 +855,51 @@ TEST(Readings, PelunkReadsBeyondTheWidthAsAsked) {
 }
 
 }  // namespace
+
+namespace {
+
+// The class of a difference and its first differing line as said in the report: the
+// diagnostic recognised by its message wherever it stands, a line end or a carriage
+// return that differs said in words.
+TEST(Compare, ClassAndDetail) {
+    struct Row {
+        const char* want;  // pelunk's output, ended with status 1 where it holds a diagnostic
+        const char* got;
+        Class kind;
+        const char* detail;  // "" for any
+    };
+    const Row rows[] = {
+        {"identifikator a: druha deklarace\n\n", "identifikator a: druha deklarase\n\n", Class::WrongDiagnostic, ""},
+        {"identifikator a: druha deklarace\n\n", "identifikator a: druha deklarace\n", Class::WrongDiagnostic, ""},
+        {"1\n2deleni nulou\n", "1\n3deleni nulou\n", Class::WrongOutput, ""},
+        {"1\n2deleni nulou\n", "1\n2deleni nulu\n", Class::WrongDiagnostic, ""},
+        {"7\nocekavam ; (radek 3)\n", "7\nocekavam ; (radek 4)\n", Class::WrongDiagnostic, ""},
+        {"1\n2\n", "1\n2", Class::WrongOutput,
+         "line 2: the same text '2', but pelunk ends it with a line end (\u23ce) and the other does not"},
+        {"1\n2\n", "1\r\n2\n", Class::WrongOutput,
+         "line 1: the same text '1', but the other has a carriage return (\u240d) before its line end"},
+        {"1\nab\n", "1ab\n", Class::WrongOutput,
+         "line 1: after '1', pelunk ends the line (\u23ce) and the other goes on with 'ab' (column 2)"},
+        {"1ab\n", "1\nab\n", Class::WrongOutput,
+         "line 1: after '1', the other ends the line (\u23ce) and pelunk goes on with 'ab' (column 2)"},
+        {"a\tb\n", "a b\n", Class::WrongOutput, "line 1: expected 'a\u2409b', got 'a b' (from column 2)"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.got);
+        RunResult ref;
+        ref.out = row.want;
+        const bool diagnostic = ref.out.find("dekla") != std::string::npos ||
+                                ref.out.find("radek") != std::string::npos ||
+                                ref.out.find("nulou") != std::string::npos;
+        ref.status = diagnostic ? 1 : 0;
+        RunResult other = ref;
+        other.out = row.got;
+        const Verdict v = compare(ref, other, Limits{});
+        EXPECT_STREQ(className(v.kind), className(row.kind));
+        if (*row.detail) {
+            EXPECT_EQ(v.detail, row.detail);
+        }
+    }
+}
+
+}  // namespace
