@@ -718,9 +718,10 @@ namespace {
 TEST(Shrinker, BudgetCountsEveryCandidate) {
     for (const unsigned most : {1U, 5U, 40U}) {
         unsigned calls = 0;
+        // Every third candidate fails too, so that the budget runs out before the shrinking ends.
         const StillDiffers counting = [&](const Case& c) {
             ++calls;
-            return c.source.find("writeln") != std::string::npos;
+            return calls % 3 != 0 && c.source.find("writeln") != std::string::npos;
         };
         Budget budget;
         budget.most = most;
