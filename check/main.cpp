@@ -259,11 +259,18 @@ std::vector<std::string> commands(Settings& settings) {
     return unstartable;
 }
 
+// The CSV table of a class, beside its page; "" without either.
+std::string csvOf(const Settings& settings) {
+    if (settings.classFile.empty() || settings.report.empty()) return "";
+    fs::path csv = settings.report;
+    return csv.replace_extension(".csv").string();
+}
+
 // The files of the report, refused before any case runs: one that would be written into no
 // folder, or over a file that is not an earlier report of this kind.
 void checkReportFiles(const Settings& settings) {
-    for (const auto& [path, marker] :
-         {std::pair{settings.report, HtmlMarker}, std::pair{settings.junit, JunitMarker}}) {
+    for (const auto& [path, marker] : {std::pair{settings.report, HtmlMarker}, std::pair{settings.junit, JunitMarker},
+                                       std::pair{csvOf(settings), CsvMarker}}) {
         if (path.empty()) continue;
         std::error_code ec;
         const fs::path folder = fs::absolute(path, ec).parent_path();
@@ -616,11 +623,7 @@ int write(const Settings& settings, const std::vector<Report>& reports) {
     };
     file(settings.report, toHtml(reports), HtmlMarker);
     file(settings.junit, toJunit(reports), JunitMarker);
-    if (classRun && !settings.report.empty()) {
-        fs::path csv = settings.report;
-        csv.replace_extension(".csv");
-        file(csv.string(), classCsv(reports), CsvMarker);
-    }
+    if (classRun) file(csvOf(settings), classCsv(reports), CsvMarker);
     if (!ok) return 2;
     return std::any_of(reports.begin(), reports.end(), [](const Report& r) { return r.failed(); }) ? 1 : 0;
 }

@@ -236,6 +236,15 @@ TEST(Check, UsageErrorsAndRefusedFiles) {
     const fs::path nowhere = dir / "no-such-folder" / "report.html";
     EXPECT_EQ(check("--report=" + nowhere.string() + " --only=if --count=0 -- " + self).status, 2);
     EXPECT_FALSE(fs::exists(nowhere.parent_path()));
+    // A class's table beside its page is refused alike, before the page is written.
+    writeFile(dir / "class.txt", "ada " + self + "\n");
+    writeFile(dir / "grades.csv", "my grades\n");
+    EXPECT_EQ(check("--class=" + (dir / "class.txt").string() + " --report=" + (dir / "grades.html").string() +
+                    " --only=if --count=0")
+                  .status,
+              2);
+    EXPECT_EQ(readFile(dir / "grades.csv"), "my grades\n");
+    EXPECT_FALSE(fs::exists(dir / "grades.html"));
     fs::remove_all(dir);
 }
 
