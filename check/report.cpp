@@ -116,9 +116,11 @@ Spot firstDifference(const std::string& a, const std::string& b) {
 // ones; the rest counted.
 struct Excerpt {
     struct Row {
-        std::string text;  // as it stands, not yet made visible
+        std::string text;  // as it stands, not yet made visible; a long line cut short
         bool ended = true;
         bool marked = false;
+        std::size_t column = 0;  // of the mark in text
+        bool atEnd = false;      // the mark is on its line end
     };
     std::vector<Row> rows;
     std::size_t before = 0;  // lines left out before the rows
@@ -129,13 +131,21 @@ struct Excerpt {
 constexpr std::size_t Around = 3;      // lines shown before and after a difference
 constexpr std::size_t MostShown = 60;  // lines of a program, an input or a listing shown
 
-Excerpt excerpt(const std::string& text, long mark) {
+// The rows of text around the line of spot, a long line cut around its column (or its start).
+Excerpt excerpt(const std::string& text, const Spot& spot) {
+    const long mark = spot.line;
     std::vector<Excerpt::Row> all;
     for (std::size_t at = 0; at < text.size();) {
         std::size_t end = text.find('\n', at);
         const bool ended = end != std::string::npos;
         if (!ended) end = text.size();
-        all.push_back({text.substr(at, end - at), ended, false});
+        const bool marked = static_cast<long>(all.size()) == mark;
+        const std::string line = text.substr(at, end - at);
+        // The mark is on the line end where the lines differ only there, or this one ends first.
+        const bool atEnd = marked && (spot.lineEnd || spot.column >= line.size());
+        std::size_t column = marked ? (atEnd ? line.size() : spot.column) : 0;
+        std::string shown = around(line, column);
+        all.push_back({std::move(shown), ended, false, column, atEnd});
         at = end + 1;
     }
     std::size_t from = 0;
@@ -164,16 +174,13 @@ void indented(std::FILE* out, const std::string& text, const Spot& spot = {}) {
         if (spot.line == 0) std::fputs("     ^ the output ends here\n", out);
         return;
     }
-    const Excerpt e = excerpt(text, spot.line);
+    const Excerpt e = excerpt(text, spot);
     if (e.before > 0) std::fprintf(out, "     %s\n", moreLines(e.before).c_str());
     for (const Excerpt::Row& row : e.rows) {
-        // A mark on the line end shows it: the lines differ only there, or this one ends first.
-        const bool atEnd = row.marked && (spot.lineEnd || spot.column >= row.text.size());
-        const std::string end = row.ended ? (atEnd ? "\u23ce" : "") : "  (no line end)";
+        const std::string end = row.ended ? (row.atEnd ? "\u23ce" : "") : "  (no line end)";
         std::fprintf(out, "     | %s%s\n", visible(row.text).c_str(), end.c_str());
         if (row.marked) {
-            const std::size_t column =
-                spot.lineEnd ? columns(visible(row.text)) : columns(visible(row.text.substr(0, spot.column)));
+            const std::size_t column = columns(visible(row.text.substr(0, row.column)));
             std::fprintf(out, "       %s^\n", std::string(column, ' ').c_str());
         }
     }
@@ -209,14 +216,14 @@ bool counts(const Report& r, const Failure& f) { return f.decision.empty() || r.
 // marked.
 std::string markedPre(const std::string& text, const Spot& spot = {}) {
     std::string html = "<pre>";
-    const Excerpt e = excerpt(text, spot.line);
+    const Excerpt e = excerpt(text, spot);
     if (e.before > 0) html += "<i>" + moreLines(e.before) + "</i>\n";
     for (const Excerpt::Row& row : e.rows) {
         if (!row.marked) {
             html += escapeMarkup(visible(row.text)) + (row.ended ? "\n" : "<i> (no line end)</i>\n");
             continue;
         }
-        const std::size_t at = spot.lineEnd ? row.text.size() : std::min(spot.column, row.text.size());
+        const std::size_t at = row.atEnd ? row.text.size() : std::min(row.column, row.text.size());
         const std::string end = row.ended ? "\u23ce" : " (no line end)";
         html += escapeMarkup(visible(row.text.substr(0, at)));
         if (at < row.text.size())
