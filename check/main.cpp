@@ -43,20 +43,31 @@ constexpr double ReferenceSeconds = 60;
 // decisions.
 constexpr const char* TracedEvents = "--max-events=2000000";
 
+// The program of that name in the folders of path, or "".
+std::string lookUp(const std::string& name, const std::string& path) {
+    std::error_code ec;
+    std::stringstream dirs(path);
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+        const fs::path p = fs::path(dir.empty() ? "." : dir) / name;
+        if (access(p.c_str(), X_OK) == 0 && fs::is_regular_file(p, ec))
+            return fs::absolute(p, ec).lexically_normal().string();
+    }
+    return "";
+}
+
 // A word of the command as it is run from the working directory of a case: a path to an
 // existing file, given relative to here, made absolute; a program name looked up in PATH
-// (left as it is when it is not there: cannotStart says so).
-std::string absolute(const std::string& word, bool program) {
+// (left as it is when it is not there: cannotStart says so). Under bubblewrap a program
+// found outside the system's folders (a shim of a home directory, say) may need files the
+// run cannot see: where the run's own PATH has one of that name, that one is taken.
+std::string absolute(const std::string& word, bool program, bool sandboxed) {
     std::error_code ec;
     if (program && word.find('/') == std::string::npos) {
         const char* path = std::getenv("PATH");
-        std::stringstream dirs(path ? path : "/usr/bin:/bin");
-        for (std::string dir; std::getline(dirs, dir, ':');) {
-            const fs::path p = fs::path(dir.empty() ? "." : dir) / word;
-            if (access(p.c_str(), X_OK) == 0 && fs::is_regular_file(p, ec))
-                return fs::absolute(p, ec).lexically_normal().string();
-        }
-        return word;
+        const std::string found = lookUp(word, path ? path : "/usr/bin:/bin");
+        const std::string system = lookUp(word, RunPath);
+        if (sandboxed && !system.empty() && found.rfind("/usr/", 0) != 0 && found.rfind("/bin/", 0) != 0) return system;
+        return found.empty() ? word : found;
     }
     if (!word.empty() && word[0] != '/' && word[0] != '-' && fs::exists(word, ec))
         return fs::absolute(word, ec).lexically_normal().string();
@@ -102,8 +113,8 @@ std::string cannotStart(const std::vector<std::string>& command) {
     return cannotExecute(program);
 }
 
-std::vector<std::string> resolved(std::vector<std::string> command) {
-    for (std::size_t i = 0; i < command.size(); ++i) command[i] = absolute(command[i], i == 0);
+std::vector<std::string> resolved(std::vector<std::string> command, bool sandboxed) {
+    for (std::size_t i = 0; i < command.size(); ++i) command[i] = absolute(command[i], i == 0, sandboxed);
     return command;
 }
 
@@ -251,7 +262,9 @@ bool usable(const RunResult& ref) {
 // The commands: their words resolved, and why each cannot be started ("" when it can). A
 // command that cannot start is said before any case runs; in a class, its row says so.
 std::vector<std::string> commands(Settings& settings) {
-    for (Submission& s : settings.submissions) s.command = resolved(s.command);
+    const bool sandboxed =
+        settings.sandbox == "bwrap" || (settings.sandbox == "auto" && access("/usr/bin/bwrap", X_OK) == 0);
+    for (Submission& s : settings.submissions) s.command = resolved(s.command, sandboxed);
     std::vector<std::string> unstartable;
     for (const Submission& s : settings.submissions) unstartable.push_back(cannotStart(s.command));
     if (settings.classFile.empty() && !unstartable.empty() && !unstartable.front().empty())
@@ -293,7 +306,7 @@ Checker reference(const Settings& settings) {
     Checker checker{settings, {}, {}, {}, {}};
     const std::string program = settings.pelunk.empty()
                                     ? (selfDir() / (settings.bits == 16 ? "pelunk16" : "pelunk")).string()
-                                    : absolute(settings.pelunk, true);
+                                    : absolute(settings.pelunk, true, false);
     if (access(program.c_str(), X_OK) != 0) fail("no reference program " + program + " (see --pelunk)");
     checker.reference = {program};
     checker.referenceLimits.seconds = ReferenceSeconds;

@@ -326,7 +326,7 @@ Exec commandLine(const std::vector<std::string>& command, const std::string& dir
     }
     e.words.insert(e.words.end(), command.begin(), command.end());
     e.words.emplace_back("prog.pas");
-    e.environment = {"PATH=/usr/local/bin:/usr/bin:/bin", "HOME=" + dir, "TMPDIR=" + dir, "LC_ALL=C", "LANG=C"};
+    e.environment = {std::string("PATH=") + RunPath, "HOME=" + dir, "TMPDIR=" + dir, "LC_ALL=C", "LANG=C"};
     e.seal();
     return e;
 }

@@ -450,6 +450,26 @@ TEST(Check, CommandThatCannotStart) {
     EXPECT_TRUE(c.report["submissions"][0]["failures"].empty());
     EXPECT_GT(c.report["submissions"][0]["topics"][0]["passed"], 0);
     EXPECT_NE(c.report["submissions"][1]["not_started"].get<std::string>().find("missing"), std::string::npos);
+
+    // A program name found in PATH outside the system's folders (a shim that needs a home
+    // directory, say): under bubblewrap the run's own program of that name is taken, without
+    // it the one of PATH.
+    const fs::path shim = dir / "shims" / "bash";
+    fs::create_directories(shim.parent_path());
+    writeFile(shim, "#!/bin/sh\nexit 9\n");
+    fs::permissions(shim, fs::perms::owner_all);
+    const std::string shimmed = "PATH=" + shim.parent_path().string() + ":$PATH " + PELUNK_CHECK + " --json " +
+                                MemoryLimit + "--only=if --count=0 --shrink-time=0 ";
+    const std::string translator = " -- bash " + Scripts + "/crlf_unexpected.sh " + Bin + "/pelunk";
+    const json none = json::parse(captured(shimmed + "--sandbox=none" + translator), nullptr, false);
+    ASSERT_FALSE(none.is_discarded());
+    EXPECT_EQ(none["command"].get<std::string>().rfind(shim.string(), 0), 0U) << none["command"];
+    if (std::system("/usr/bin/bwrap --ro-bind / / true 2>/dev/null") == 0) {
+        const json bwrap = json::parse(captured(shimmed + "--sandbox=bwrap" + translator), nullptr, false);
+        ASSERT_FALSE(bwrap.is_discarded());
+        EXPECT_NE(bwrap["command"].get<std::string>().rfind(shim.string(), 0), 0U) << bwrap["command"];
+        EXPECT_TRUE(bwrap["failures"].empty()) << bwrap["failures"].dump(2);
+    }
     fs::remove_all(dir);
 }
 
