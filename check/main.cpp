@@ -57,16 +57,20 @@ std::string lookUp(const std::string& name, const std::string& path) {
 
 // A word of the command as it is run from the working directory of a case: a path to an
 // existing file, given relative to here, made absolute; a program name looked up in PATH
-// (left as it is when it is not there: cannotStart says so). Under bubblewrap a program
+// (left as it is when it is not there: cannotStart says so). Under bubblewrap a script
 // found outside the system's folders (a shim of a home directory, say) may need files the
-// run cannot see: where the run's own PATH has one of that name, that one is taken.
+// run cannot see: where the run's own PATH has a program of that name, that one is taken.
 std::string absolute(const std::string& word, bool program, bool sandboxed) {
     std::error_code ec;
     if (program && word.find('/') == std::string::npos) {
         const char* path = std::getenv("PATH");
         const std::string found = lookUp(word, path ? path : "/usr/bin:/bin");
         const std::string system = lookUp(word, RunPath);
-        if (sandboxed && !system.empty() && found.rfind("/usr/", 0) != 0 && found.rfind("/bin/", 0) != 0) return system;
+        std::ifstream file(found, std::ios::binary);
+        std::string start(2, '\0');
+        const bool script = !found.empty() && file.read(start.data(), 2) && start == "#!";
+        if (sandboxed && script && !system.empty() && found.rfind("/usr/", 0) != 0 && found.rfind("/bin/", 0) != 0)
+            return system;
         return found.empty() ? word : found;
     }
     if (!word.empty() && word[0] != '/' && word[0] != '-' && fs::exists(word, ec))
