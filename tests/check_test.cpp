@@ -581,8 +581,9 @@ TEST(Check, ReportsShowTheDifference) {
     // One line of 139 kB, differing at its end: shown around the difference, cut before it.
     fs::remove_all(corpus);
     fs::create_directories(corpus / "write");
+    const std::string comment = "{" + std::string(300, 'c') + "}";  // the program is shown whole
     writeFile(corpus / "write" / "line.pas",
-              "var i: integer;\nbegin\nfor i := 1 to 30000 do write(i);\nwriteln(2.5, 1)\nend.\n");
+              "var i: integer;\nbegin\nfor i := 1 to 30000 do write(i);\nwriteln(2.5, 1)\nend.\n" + comment + "\n");
     const std::string line = captured(std::string(PELUNK_CHECK) + " " + MemoryLimit + "--corpus=" + corpus.string() +
                                           " --count=0 --shrink-time=0 --report=" + page + " -- " + Scripts +
                                           "/five_decimals.sh " + Bin + "/pelunk",
@@ -592,6 +593,7 @@ TEST(Check, ReportsShowTheDifference) {
     EXPECT_LT(readFile(page).size(), 10000U);
     EXPECT_NE(line.find("line 1: expected '\u2026"), std::string::npos) << line.substr(0, 2000);
     EXPECT_NE(line.find("29999300002.5000001\n"), std::string::npos) << line.substr(0, 2000);
+    EXPECT_NE(line.find("| " + comment + "\n"), std::string::npos) << line.substr(0, 2000);
     EXPECT_NE(readFile(page).find("29999300002.50000<mark>0</mark>1"), std::string::npos) << readFile(page);
     fs::remove_all(corpus);
 }
