@@ -1,6 +1,7 @@
 // The classes of a difference, and the line that shows it.
 #include "check/compare.h"
 
+#include <algorithm>
 #include <cctype>
 #include <csignal>
 #include <cstdio>
@@ -36,6 +37,16 @@ std::string shown(const std::string& line, bool present) {
     return s + "'";
 }
 
+// The line from its column on, or up to it, cut short.
+std::string head(const std::string& line) {
+    std::size_t column = 0;
+    return around(line, column);
+}
+std::string tail(const std::string& line) {
+    std::size_t column = line.size();
+    return around(line, column);
+}
+
 // How the line starting at at differs, in words where the difference cannot be seen: a line
 // end (⏎) or a carriage return (␍).
 std::string lineDifference(const std::string& want, const std::string& got, std::size_t at) {
@@ -46,16 +57,28 @@ std::string lineDifference(const std::string& want, const std::string& got, std:
     const bool endA = want.find('\n', at) != std::string::npos;
     const bool endB = got.find('\n', at) != std::string::npos;
     if (hasA && hasB && a == b && endA != endB)
-        return "the same text " + shown(a, true) + ", but " +
+        return "the same text " + shown(tail(a), true) + ", but " +
                (endA ? "pelunk ends it with a line end (\u23ce) and the other does not"
                      : "the other ends it with a line end (\u23ce) and pelunk does not");
     if (hasA && hasB && a + '\r' == b)
-        return "the same text " + shown(a, true) + ", but the other has a carriage return (\u240d) before its line end";
+        return "the same text " + shown(tail(a), true) +
+               ", but the other has a carriage return (\u240d) before its line end";
     if (hasA && hasB && b + '\r' == a)
-        return "the same text " + shown(b, true) + ", but pelunk has a carriage return (\u240d) before its line end";
+        return "the same text " + shown(tail(b), true) +
+               ", but pelunk has a carriage return (\u240d) before its line end";
     std::size_t column = 0;
     while (column < a.size() && column < b.size() && a[column] == b[column]) ++column;
-    return "expected " + shown(a, hasA) + ", got " + shown(b, hasB) +
+    // One ends the line where the other goes on: the line end is the first difference.
+    if (hasA && hasB && column == std::min(a.size(), b.size()) && (a.size() < b.size() ? endA : endB))
+        return "after " + shown(tail(a.substr(0, column)), true) + ", " +
+               (a.size() < b.size()
+                    ? "pelunk ends the line (\u23ce) and the other goes on with " + shown(head(b.substr(column)), true)
+                    : "the other ends the line (\u23ce) and pelunk goes on with " +
+                          shown(head(a.substr(column)), true)) +
+               " (column " + std::to_string(column + 1) + ")";
+    std::size_t inA = column;
+    std::size_t inB = column;
+    return "expected " + shown(around(a, inA), hasA) + ", got " + shown(around(b, inB), hasB) +
            (hasA && hasB ? " (from column " + std::to_string(column + 1) + ")" : "");
 }
 
@@ -89,6 +112,23 @@ std::size_t diagnosticIn(const std::string& line) {
 }
 
 }  // namespace
+
+std::string around(const std::string& line, std::size_t& column) {
+    if (line.size() <= 2 * Margin + 20) return line;
+    // Never inside a character of UTF-8.
+    auto start = [&](std::size_t at) {
+        while (at > 0 && at < line.size() && (static_cast<unsigned char>(line[at]) & 0xC0) == 0x80) --at;
+        return at;
+    };
+    column = std::min(column, line.size());
+    const std::size_t from = column > Margin ? start(column - Margin) : 0;
+    const std::size_t to = start(std::min(line.size(), column + Margin));
+    std::string s = from > 0 ? "\u2026" : "";
+    column = column - from + s.size();
+    s += line.substr(from, to - from);
+    if (to < line.size()) s += "\u2026";
+    return s;
+}
 
 const std::vector<std::string>& pelunkMessages() {
     static const std::vector<std::string> all = {"Chyba pri otevirani souboru",

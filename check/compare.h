@@ -35,6 +35,11 @@ std::string symptom(const Verdict& v);
 // Coarser: the class and the differing words alone, numbers as 9; failures of one fault
 // seen in many lines share it, and one of them is shrunk for all.
 std::string fault(const Verdict& v);
+// A long line cut to its part around column (a difference in it, or its start): at most
+// Margin bytes before and after it, "…" where it was cut. column is moved to the same byte
+// in what is returned.
+inline constexpr std::size_t Margin = 60;
+std::string around(const std::string& line, std::size_t& column);
 // Every message pelunk can print as its diagnostic (the two of a name's after
 // "identifikator NAME: "), by which a diagnostic is recognised in its output.
 const std::vector<std::string>& pelunkMessages();

@@ -43,39 +43,82 @@ constexpr double ReferenceSeconds = 60;
 // decisions.
 constexpr const char* TracedEvents = "--max-events=2000000";
 
+// The program of that name in the folders of path, or "".
+std::string lookUp(const std::string& name, const std::string& path) {
+    std::error_code ec;
+    std::stringstream dirs(path);
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+        const fs::path p = fs::path(dir.empty() ? "." : dir) / name;
+        if (access(p.c_str(), X_OK) == 0 && fs::is_regular_file(p, ec))
+            return fs::absolute(p, ec).lexically_normal().string();
+    }
+    return "";
+}
+
 // A word of the command as it is run from the working directory of a case: a path to an
 // existing file, given relative to here, made absolute; a program name looked up in PATH
-// (left as it is when it is not there: cannotStart says so).
-std::string absolute(const std::string& word, bool program) {
+// (left as it is when it is not there: cannotStart says so). Under bubblewrap a script
+// found outside the system's folders (a shim of a home directory, say) may need files the
+// run cannot see: where the run's own PATH has a program of that name, that one is taken.
+std::string absolute(const std::string& word, bool program, bool sandboxed) {
     std::error_code ec;
     if (program && word.find('/') == std::string::npos) {
         const char* path = std::getenv("PATH");
-        std::stringstream dirs(path ? path : "/usr/bin:/bin");
-        for (std::string dir; std::getline(dirs, dir, ':');) {
-            const fs::path p = fs::path(dir.empty() ? "." : dir) / word;
-            if (access(p.c_str(), X_OK) == 0 && fs::is_regular_file(p, ec))
-                return fs::absolute(p, ec).lexically_normal().string();
-        }
-        return word;
+        const std::string found = lookUp(word, path ? path : "/usr/bin:/bin");
+        const std::string system = lookUp(word, RunPath);
+        std::ifstream file(found, std::ios::binary);
+        std::string start(2, '\0');
+        const bool script = !found.empty() && file.read(start.data(), 2) && start == "#!";
+        if (sandboxed && script && !system.empty() && found.rfind("/usr/", 0) != 0 && found.rfind("/bin/", 0) != 0)
+            return system;
+        return found.empty() ? word : found;
     }
     if (!word.empty() && word[0] != '/' && word[0] != '-' && fs::exists(word, ec))
         return fs::absolute(word, ec).lexically_normal().string();
     return word;
 }
 
-// Why the command (its words resolved) cannot be started, or "" when it can.
-std::string cannotStart(const std::vector<std::string>& command) {
-    const std::string& program = command.front();
+// Whether a format of binfmt_misc is registered, so that a file of another kind may run too.
+bool otherFormats() {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc/sys/fs/binfmt_misc", ec))
+        if (entry.path().filename() != "register" && entry.path().filename() != "status") return true;
+    return false;
+}
+
+// Why the file cannot be executed, or "" when it can: missing, a folder, not executable, or
+// neither a binary nor a script whose #! interpreter can be executed (the kernel refuses it,
+// and every run would print nothing).
+std::string cannotExecute(const std::string& program, int depth = 0) {
     struct stat st {};
-    if (program.find('/') == std::string::npos) return "no program '" + program + "' in PATH";
     if (stat(program.c_str(), &st) != 0) return program + ": no such file";
     if (S_ISDIR(st.st_mode)) return program + " is a folder";
     if (!S_ISREG(st.st_mode) || access(program.c_str(), X_OK) != 0) return program + " is not executable";
-    return "";
+    std::ifstream in(program, std::ios::binary);
+    std::string head(256, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    if (head.rfind("\177ELF", 0) == 0 || depth > 4) return "";
+    if (head.rfind("#!", 0) != 0)
+        return otherFormats() ? "" : program + " is neither a binary nor a script starting with #!";
+    std::istringstream line(head.substr(2, head.find('\n') - 2));
+    std::string interpreter;
+    line >> interpreter;
+    if (interpreter.empty()) return program + " names no interpreter after #!";
+    const std::string why = cannotExecute(interpreter, depth + 1);
+    return why.empty() ? "" : program + ": its interpreter " + why;
 }
 
-std::vector<std::string> resolved(std::vector<std::string> command) {
-    for (std::size_t i = 0; i < command.size(); ++i) command[i] = absolute(command[i], i == 0);
+// Why the command (its words resolved) cannot be started, or "" when it can.
+std::string cannotStart(const std::vector<std::string>& command) {
+    if (command.empty()) return "no command after the name";
+    const std::string& program = command.front();
+    if (program.find('/') == std::string::npos) return "no program '" + program + "' in PATH";
+    return cannotExecute(program);
+}
+
+std::vector<std::string> resolved(std::vector<std::string> command, bool sandboxed) {
+    for (std::size_t i = 0; i < command.size(); ++i) command[i] = absolute(command[i], i == 0, sandboxed);
     return command;
 }
 
@@ -223,7 +266,9 @@ bool usable(const RunResult& ref) {
 // The commands: their words resolved, and why each cannot be started ("" when it can). A
 // command that cannot start is said before any case runs; in a class, its row says so.
 std::vector<std::string> commands(Settings& settings) {
-    for (Submission& s : settings.submissions) s.command = resolved(s.command);
+    const bool sandboxed =
+        settings.sandbox == "bwrap" || (settings.sandbox == "auto" && access("/usr/bin/bwrap", X_OK) == 0);
+    for (Submission& s : settings.submissions) s.command = resolved(s.command, sandboxed);
     std::vector<std::string> unstartable;
     for (const Submission& s : settings.submissions) unstartable.push_back(cannotStart(s.command));
     if (settings.classFile.empty() && !unstartable.empty() && !unstartable.front().empty())
@@ -231,11 +276,18 @@ std::vector<std::string> commands(Settings& settings) {
     return unstartable;
 }
 
+// The CSV table of a class, beside its page; "" without either.
+std::string csvOf(const Settings& settings) {
+    if (settings.classFile.empty() || settings.report.empty()) return "";
+    fs::path csv = settings.report;
+    return csv.replace_extension(".csv").string();
+}
+
 // The files of the report, refused before any case runs: one that would be written into no
 // folder, or over a file that is not an earlier report of this kind.
 void checkReportFiles(const Settings& settings) {
-    for (const auto& [path, marker] :
-         {std::pair{settings.report, HtmlMarker}, std::pair{settings.junit, JunitMarker}}) {
+    for (const auto& [path, marker] : {std::pair{settings.report, HtmlMarker}, std::pair{settings.junit, JunitMarker},
+                                       std::pair{csvOf(settings), CsvMarker}}) {
         if (path.empty()) continue;
         std::error_code ec;
         const fs::path folder = fs::absolute(path, ec).parent_path();
@@ -258,7 +310,7 @@ Checker reference(const Settings& settings) {
     Checker checker{settings, {}, {}, {}, {}};
     const std::string program = settings.pelunk.empty()
                                     ? (selfDir() / (settings.bits == 16 ? "pelunk16" : "pelunk")).string()
-                                    : absolute(settings.pelunk, true);
+                                    : absolute(settings.pelunk, true, false);
     if (access(program.c_str(), X_OK) != 0) fail("no reference program " + program + " (see --pelunk)");
     checker.reference = {program};
     checker.referenceLimits.seconds = ReferenceSeconds;
@@ -588,11 +640,7 @@ int write(const Settings& settings, const std::vector<Report>& reports) {
     };
     file(settings.report, toHtml(reports), HtmlMarker);
     file(settings.junit, toJunit(reports), JunitMarker);
-    if (classRun && !settings.report.empty()) {
-        fs::path csv = settings.report;
-        csv.replace_extension(".csv");
-        file(csv.string(), classCsv(reports), CsvMarker);
-    }
+    if (classRun) file(csvOf(settings), classCsv(reports), CsvMarker);
     if (!ok) return 2;
     return std::any_of(reports.begin(), reports.end(), [](const Report& r) { return r.failed(); }) ? 1 : 0;
 }

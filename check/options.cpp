@@ -271,7 +271,8 @@ int applyOptions(int argc, char** argv, Settings& s) {
 }
 
 // The submissions of a class file: lines 'NAME COMMAND...'; blank lines and lines whose
-// name starts with '#' are skipped.
+// name starts with '#' are skipped. A name with no command is a submission that cannot be
+// started, said in its row.
 std::vector<Submission> readClass(const std::string& file) {
     std::ifstream in(file);
     if (!in) fail("cannot read the class file " + file);
@@ -282,7 +283,6 @@ std::vector<Submission> readClass(const std::string& file) {
         Submission s;
         if (!(words >> s.name) || s.name[0] == '#') continue;
         for (std::string w; words >> w;) s.command.push_back(w);
-        if (s.command.empty()) fail(file + ":" + std::to_string(n) + ": no command after the name " + s.name);
         all.push_back(s);
     }
     if (all.empty()) fail("the class file " + file + " names no submission");

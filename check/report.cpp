@@ -116,9 +116,11 @@ Spot firstDifference(const std::string& a, const std::string& b) {
 // ones; the rest counted.
 struct Excerpt {
     struct Row {
-        std::string text;  // as it stands, not yet made visible
+        std::string text;  // as it stands, not yet made visible; a long line cut short
         bool ended = true;
         bool marked = false;
+        std::size_t column = 0;  // of the mark in text
+        bool atEnd = false;      // the mark is on its line end
     };
     std::vector<Row> rows;
     std::size_t before = 0;  // lines left out before the rows
@@ -129,13 +131,22 @@ struct Excerpt {
 constexpr std::size_t Around = 3;      // lines shown before and after a difference
 constexpr std::size_t MostShown = 60;  // lines of a program, an input or a listing shown
 
-Excerpt excerpt(const std::string& text, long mark) {
+// The rows of text around the line of spot; in an output, a long line cut around its column
+// (or its start). A program, an input or a listing is shown whole, as it can be run again.
+Excerpt excerpt(const std::string& text, const Spot& spot, bool output) {
+    const long mark = spot.line;
     std::vector<Excerpt::Row> all;
     for (std::size_t at = 0; at < text.size();) {
         std::size_t end = text.find('\n', at);
         const bool ended = end != std::string::npos;
         if (!ended) end = text.size();
-        all.push_back({text.substr(at, end - at), ended, false});
+        const bool marked = static_cast<long>(all.size()) == mark;
+        const std::string line = text.substr(at, end - at);
+        // The mark is on the line end where the lines differ only there, or this one ends first.
+        const bool atEnd = marked && (spot.lineEnd || spot.column >= line.size());
+        std::size_t column = marked ? (atEnd ? line.size() : spot.column) : 0;
+        std::string shown = output ? around(line, column) : line;
+        all.push_back({std::move(shown), ended, false, column, atEnd});
         at = end + 1;
     }
     std::size_t from = 0;
@@ -158,20 +169,19 @@ Excerpt excerpt(const std::string& text, long mark) {
 std::string moreLines(std::size_t n) { return "\u2026 " + std::to_string(n) + (n == 1 ? " more line" : " more lines"); }
 
 // A text in the terminal's report, around the spot of its difference (line -1: from the start).
-void indented(std::FILE* out, const std::string& text, const Spot& spot = {}) {
+void indented(std::FILE* out, const std::string& text, const Spot& spot = {}, bool output = false) {
     if (text.empty()) {
         std::fputs("     (nothing)\n", out);
         if (spot.line == 0) std::fputs("     ^ the output ends here\n", out);
         return;
     }
-    const Excerpt e = excerpt(text, spot.line);
+    const Excerpt e = excerpt(text, spot, output);
     if (e.before > 0) std::fprintf(out, "     %s\n", moreLines(e.before).c_str());
     for (const Excerpt::Row& row : e.rows) {
-        const std::string end = row.ended ? (spot.lineEnd && row.marked ? "\u23ce" : "") : "  (no line end)";
+        const std::string end = row.ended ? (row.atEnd ? "\u23ce" : "") : "  (no line end)";
         std::fprintf(out, "     | %s%s\n", visible(row.text).c_str(), end.c_str());
         if (row.marked) {
-            const std::size_t column =
-                spot.lineEnd ? columns(visible(row.text)) : columns(visible(row.text.substr(0, spot.column)));
+            const std::size_t column = columns(visible(row.text.substr(0, row.column)));
             std::fprintf(out, "       %s^\n", std::string(column, ' ').c_str());
         }
     }
@@ -205,16 +215,16 @@ bool counts(const Report& r, const Failure& f) { return f.decision.empty() || r.
 
 // A text in the page, around the spot of its difference, the first differing character
 // marked.
-std::string markedPre(const std::string& text, const Spot& spot = {}) {
+std::string markedPre(const std::string& text, const Spot& spot = {}, bool output = false) {
     std::string html = "<pre>";
-    const Excerpt e = excerpt(text, spot.line);
+    const Excerpt e = excerpt(text, spot, output);
     if (e.before > 0) html += "<i>" + moreLines(e.before) + "</i>\n";
     for (const Excerpt::Row& row : e.rows) {
         if (!row.marked) {
             html += escapeMarkup(visible(row.text)) + (row.ended ? "\n" : "<i> (no line end)</i>\n");
             continue;
         }
-        const std::size_t at = spot.lineEnd ? row.text.size() : std::min(spot.column, row.text.size());
+        const std::size_t at = row.atEnd ? row.text.size() : std::min(row.column, row.text.size());
         const std::string end = row.ended ? "\u23ce" : " (no line end)";
         html += escapeMarkup(visible(row.text.substr(0, at)));
         if (at < row.text.size())
@@ -270,9 +280,9 @@ void writeText(const Report& r, std::FILE* out) {
         indented(out, f.shrunk.input);
         const Spot spot = firstDifference(f.reference.out, f.other.out);
         std::fprintf(out, "   pelunk (%s):\n", statusText(f.reference).c_str());
-        indented(out, f.reference.out, spot);
+        indented(out, f.reference.out, spot, true);
         std::fprintf(out, "   %s (%s):\n", r.name.c_str(), statusText(f.other).c_str());
-        indented(out, f.other.out, spot);
+        indented(out, f.other.out, spot, true);
         std::fputs("   pelunk --list=source:\n", out);
         indented(out, f.listing);
     }
@@ -387,8 +397,9 @@ std::string toHtml(const std::vector<Report>& reports) {
                  escapeMarkup(f.verdict.detail) + "</p>\n<h3>Program</h3>" + markedPre(f.shrunk.source) +
                  "<h3>Input</h3>" + markedPre(f.shrunk.input) + "<table class=\"side\"><tr><th>pelunk (" +
                  statusText(f.reference) + ")</th><th>" + escapeMarkup(r.name) + " (" + statusText(f.other) +
-                 ")</th></tr><tr><td>" + markedPre(f.reference.out, spot) + "</td><td>" + markedPre(f.other.out, spot) +
-                 "</td></tr></table>\n<h3>pelunk --list=source</h3>" + markedPre(f.listing) + "\n";
+                 ")</th></tr><tr><td>" + markedPre(f.reference.out, spot, true) + "</td><td>" +
+                 markedPre(f.other.out, spot, true) + "</td></tr></table>\n<h3>pelunk --list=source</h3>" +
+                 markedPre(f.listing) + "\n";
         }
     }
     return h + "</body></html>\n";

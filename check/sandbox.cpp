@@ -51,6 +51,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string scratch;  // this pelunk-check's folder for working directories and inputs
+std::string etc;      // the copy of what a run sees of /etc, in scratch; "": bound one by one
 std::string self;     // this program, which is also the keeper of every run
 rlim_t processLimit = RLIM_INFINITY;
 GroupPlaces places;                    // where the runs' control groups go
@@ -207,6 +208,30 @@ constexpr const char* EtcKept[] = {"ld.so.cache", "ld.so.conf",     "ld.so.conf.
                                    "os-release",  "debian_version", "terminfo",     "perl",         "fpc.cfg"};
 constexpr const char* EtcKeptPrefixes[] = {"java", "python", "fpc-"};
 
+bool keptOfEtc(const std::string& name) {
+    return std::any_of(std::begin(EtcKept), std::end(EtcKept), [&](const char* k) { return name == k; }) ||
+           std::any_of(std::begin(EtcKeptPrefixes), std::end(EtcKeptPrefixes),
+                       [&](const char* k) { return name.rfind(k, 0) == 0; });
+}
+
+// What a run sees of /etc copied once into the scratch folder, so that each run binds one
+// folder, not twenty files (each a mount, and mounts are made one at a time on the whole
+// machine); "" where it cannot be copied.
+std::string copyOfEtc() {
+    const std::string copy = scratch + "/etc";
+    std::error_code ec;
+    if (!fs::create_directory(copy, ec)) return "";
+    for (const auto& entry : fs::directory_iterator("/etc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (!keptOfEtc(name)) continue;
+        fs::copy(entry.path(), copy + "/" + name, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+        if (ec) break;
+    }
+    if (!ec) return copy;
+    fs::remove_all(copy, ec);
+    return "";
+}
+
 bool isUnder(const std::string& path, const std::string& root) {
     return root == "/" ||
            (path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/') ||
@@ -280,14 +305,10 @@ Exec commandLine(const std::vector<std::string>& command, const std::string& dir
             }
         }
         std::error_code ec;
-        for (const auto& entry : fs::directory_iterator("/etc", ec)) {
-            const std::string name = entry.path().filename().string();
-            const bool kept =
-                std::any_of(std::begin(EtcKept), std::end(EtcKept), [&](const char* k) { return name == k; }) ||
-                std::any_of(std::begin(EtcKeptPrefixes), std::end(EtcKeptPrefixes),
-                            [&](const char* k) { return name.rfind(k, 0) == 0; });
-            if (kept) w.insert(w.end(), {"--ro-bind", entry.path().string(), entry.path().string()});
-        }
+        if (!etc.empty()) w.insert(w.end(), {"--ro-bind", etc, "/etc"});
+        for (const auto& entry : fs::directory_iterator("/etc", ec))
+            if (etc.empty() && keptOfEtc(entry.path().filename().string()))
+                w.insert(w.end(), {"--ro-bind", entry.path().string(), entry.path().string()});
         if (!ownNetwork) w.emplace_back("--unshare-net");
         // The private /tmp and /dev/shm hold at most the run's memory (in memory they are),
         // where bubblewrap can say so (since 0.10).
@@ -326,7 +347,7 @@ Exec commandLine(const std::vector<std::string>& command, const std::string& dir
     }
     e.words.insert(e.words.end(), command.begin(), command.end());
     e.words.emplace_back("prog.pas");
-    e.environment = {"PATH=/usr/local/bin:/usr/bin:/bin", "HOME=" + dir, "TMPDIR=" + dir, "LC_ALL=C", "LANG=C"};
+    e.environment = {std::string("PATH=") + RunPath, "HOME=" + dir, "TMPDIR=" + dir, "LC_ALL=C", "LANG=C"};
     e.seal();
     return e;
 }
@@ -720,6 +741,7 @@ bool prepareRuns(std::string& error) {
         error = "cannot make " + scratch + "/hidden: " + std::strerror(errno);
         return false;
     }
+    etc = copyOfEtc();
     std::error_code ec;
     self = fs::read_symlink("/proc/self/exe", ec).string();
     if (ec) {

@@ -72,3 +72,6 @@ int keeperMain(int argc, char** argv);
 
 // Whether bubblewrap runs here (it needs user namespaces, which a container may deny).
 bool bwrapWorks();
+
+// The PATH of every run.
+inline constexpr const char* RunPath = "/usr/local/bin:/usr/bin:/bin";

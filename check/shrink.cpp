@@ -2,6 +2,7 @@
 // tried is not run again.
 #include "check/shrink.h"
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <utility>
@@ -161,7 +162,18 @@ Case shrinkCase(const Case& failing, const StillDiffers& still, Budget& budget) 
     Shrinker shrinker(still, budget);
     Case best = failing;
     shrinker.knownToDiffer(best);
-    if (best.origin == Origin::Generated && !best.choices.empty()) shrinker.choices(best);
+    if (best.origin == Origin::Generated && !best.choices.empty()) {
+        // The choices get half of what is left, so that lines, tokens and numbers get the rest:
+        // a fault that hangs on one value of the input is not reached through the grammar.
+        const Budget whole = budget;
+        budget.most = budget.tries + (budget.most - std::min(budget.tries, budget.most)) / 2;
+        const auto now = std::chrono::steady_clock::now();
+        if (whole.deadline != std::chrono::steady_clock::time_point::max() && whole.deadline > now)
+            budget.deadline = now + (whole.deadline - now) / 2;
+        shrinker.choices(best);
+        budget.most = whole.most;
+        budget.deadline = whole.deadline;
+    }
     best.choices.clear();
     shrinker.text(best);
     return best;

@@ -249,6 +249,15 @@ TEST(Check, UsageErrorsAndRefusedFiles) {
     const fs::path nowhere = dir / "no-such-folder" / "report.html";
     EXPECT_EQ(check("--report=" + nowhere.string() + " --only=if --count=0 -- " + self).status, 2);
     EXPECT_FALSE(fs::exists(nowhere.parent_path()));
+    // A class's table beside its page is refused alike, before the page is written.
+    writeFile(dir / "class.txt", "ada " + self + "\n");
+    writeFile(dir / "grades.csv", "my grades\n");
+    EXPECT_EQ(check("--class=" + (dir / "class.txt").string() + " --report=" + (dir / "grades.html").string() +
+                    " --only=if --count=0")
+                  .status,
+              2);
+    EXPECT_EQ(readFile(dir / "grades.csv"), "my grades\n");
+    EXPECT_FALSE(fs::exists(dir / "grades.html"));
     fs::remove_all(dir);
 }
 
@@ -428,8 +437,13 @@ TEST(Check, CommandThatCannotStart) {
     const fs::path dir = fs::temp_directory_path() / ("check_start." + std::to_string(getpid()));
     fs::create_directories(dir / "folder");
     writeFile(dir / "plain.txt", "not a program\n");
-    for (const std::string& command : {(dir / "missing").string(), (dir / "folder").string(),
-                                       (dir / "plain.txt").string(), std::string("nowhere-x")}) {
+    // Executable, but the kernel runs neither: no #! line, or one whose interpreter is missing.
+    writeFile(dir / "text", "not a program\n");
+    writeFile(dir / "script", "#!" + (dir / "no-shell").string() + "\necho 1\n");
+    for (const char* name : {"text", "script"}) fs::permissions(dir / name, fs::perms::owner_all);
+    for (const std::string& command :
+         {(dir / "missing").string(), (dir / "folder").string(), (dir / "plain.txt").string(), std::string("nowhere-x"),
+          (dir / "text").string(), (dir / "script").string()}) {
         SCOPED_TRACE(command);
         int status = 0;
         const std::string out =
@@ -438,16 +452,37 @@ TEST(Check, CommandThatCannotStart) {
         EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
         EXPECT_NE(out.find(command), std::string::npos) << out;
     }
-    writeFile(dir / "class.txt", "ada " + Bin + "/pelunk\nbob " + (dir / "missing").string() + "\n");
+    writeFile(dir / "class.txt", "ada " + Bin + "/pelunk\nbob " + (dir / "missing").string() + "\ncyd\n");
     const Checked c = check("--class=" + (dir / "class.txt").string() +
                             " --only=if --count=0 --junit=" + (dir / "class.xml").string());
     EXPECT_NE(readFile(dir / "class.xml").find("could not be started"), std::string::npos);
     EXPECT_EQ(c.status, 1);
-    ASSERT_EQ(c.report["submissions"].size(), 2U);
+    ASSERT_EQ(c.report["submissions"].size(), 3U);
     EXPECT_TRUE(c.report["submissions"][0]["not_started"].is_null());
+    EXPECT_EQ(c.report["submissions"][2]["not_started"], "no command after the name");
     EXPECT_TRUE(c.report["submissions"][0]["failures"].empty());
     EXPECT_GT(c.report["submissions"][0]["topics"][0]["passed"], 0);
     EXPECT_NE(c.report["submissions"][1]["not_started"].get<std::string>().find("missing"), std::string::npos);
+
+    // A program name found in PATH outside the system's folders (a shim that needs a home
+    // directory, say): under bubblewrap the run's own program of that name is taken, without
+    // it the one of PATH.
+    const fs::path shim = dir / "shims" / "bash";
+    fs::create_directories(shim.parent_path());
+    writeFile(shim, "#!/bin/sh\nexit 9\n");
+    fs::permissions(shim, fs::perms::owner_all);
+    const std::string shimmed = "PATH=" + shim.parent_path().string() + ":$PATH " + PELUNK_CHECK + " --json " +
+                                MemoryLimit + "--only=if --count=0 --shrink-time=0 ";
+    const std::string translator = " -- bash " + Scripts + "/crlf_unexpected.sh " + Bin + "/pelunk";
+    const json none = json::parse(captured(shimmed + "--sandbox=none" + translator), nullptr, false);
+    ASSERT_FALSE(none.is_discarded());
+    EXPECT_EQ(none["command"].get<std::string>().rfind(shim.string(), 0), 0U) << none["command"];
+    if (std::system("/usr/bin/bwrap --ro-bind / / true 2>/dev/null") == 0) {
+        const json bwrap = json::parse(captured(shimmed + "--sandbox=bwrap" + translator), nullptr, false);
+        ASSERT_FALSE(bwrap.is_discarded());
+        EXPECT_NE(bwrap["command"].get<std::string>().rfind(shim.string(), 0), 0U) << bwrap["command"];
+        EXPECT_TRUE(bwrap["failures"].empty()) << bwrap["failures"].dump(2);
+    }
     fs::remove_all(dir);
 }
 
@@ -555,6 +590,24 @@ TEST(Check, ReportsShowTheDifference) {
     ASSERT_EQ(end.report["failures"].size(), 1U);
     EXPECT_EQ(end.report["failures"][0]["detail"],
               "line 30000: the same text '30000', but pelunk ends it with a line end (\u23ce) and the other does not");
+
+    // One line of 139 kB, differing at its end: shown around the difference, cut before it.
+    fs::remove_all(corpus);
+    fs::create_directories(corpus / "write");
+    const std::string comment = "{" + std::string(300, 'c') + "}";  // the program is shown whole
+    writeFile(corpus / "write" / "line.pas",
+              "var i: integer;\nbegin\nfor i := 1 to 30000 do write(i);\nwriteln(2.5, 1)\nend.\n" + comment + "\n");
+    const std::string line = captured(std::string(PELUNK_CHECK) + " " + MemoryLimit + "--corpus=" + corpus.string() +
+                                          " --count=0 --shrink-time=0 --report=" + page + " -- " + Scripts +
+                                          "/five_decimals.sh " + Bin + "/pelunk",
+                                      &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_LT(line.size(), 10000U) << line.substr(0, 2000);
+    EXPECT_LT(readFile(page).size(), 10000U);
+    EXPECT_NE(line.find("line 1: expected '\u2026"), std::string::npos) << line.substr(0, 2000);
+    EXPECT_NE(line.find("29999300002.5000001\n"), std::string::npos) << line.substr(0, 2000);
+    EXPECT_NE(line.find("| " + comment + "\n"), std::string::npos) << line.substr(0, 2000);
+    EXPECT_NE(readFile(page).find("29999300002.50000<mark>0</mark>1"), std::string::npos) << readFile(page);
     fs::remove_all(corpus);
 }
 
@@ -725,9 +778,10 @@ namespace {
 TEST(Shrinker, BudgetCountsEveryCandidate) {
     for (const unsigned most : {1U, 5U, 40U}) {
         unsigned calls = 0;
+        // Every third candidate fails too, so that the budget runs out before the shrinking ends.
         const StillDiffers counting = [&](const Case& c) {
             ++calls;
-            return c.source.find("writeln") != std::string::npos;
+            return calls % 3 != 0 && c.source.find("writeln") != std::string::npos;
         };
         Budget budget;
         budget.most = most;
@@ -859,6 +913,54 @@ TEST(Readings, PelunkReadsBeyondTheWidthAsAsked) {
     captured(Bin + "/pelunk --beyond-width=round " + source.string() + " 2>/dev/null", &status);
     EXPECT_EQ(status, 2);
     fs::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// The class of a difference and its first differing line as said in the report: the
+// diagnostic recognised by its message wherever it stands, a line end or a carriage
+// return that differs said in words.
+TEST(Compare, ClassAndDetail) {
+    struct Row {
+        const char* want;  // pelunk's output, ended with status 1 where it holds a diagnostic
+        const char* got;
+        Class kind;
+        const char* detail;  // "" for any
+    };
+    const Row rows[] = {
+        {"identifikator a: druha deklarace\n\n", "identifikator a: druha deklarase\n\n", Class::WrongDiagnostic, ""},
+        {"identifikator a: druha deklarace\n\n", "identifikator a: druha deklarace\n", Class::WrongDiagnostic, ""},
+        {"1\n2deleni nulou\n", "1\n3deleni nulou\n", Class::WrongOutput, ""},
+        {"1\n2deleni nulou\n", "1\n2deleni nulu\n", Class::WrongDiagnostic, ""},
+        {"7\nocekavam ; (radek 3)\n", "7\nocekavam ; (radek 4)\n", Class::WrongDiagnostic, ""},
+        {"1\n2\n", "1\n2", Class::WrongOutput,
+         "line 2: the same text '2', but pelunk ends it with a line end (\u23ce) and the other does not"},
+        {"1\n2\n", "1\r\n2\n", Class::WrongOutput,
+         "line 1: the same text '1', but the other has a carriage return (\u240d) before its line end"},
+        {"1\nab\n", "1ab\n", Class::WrongOutput,
+         "line 1: after '1', pelunk ends the line (\u23ce) and the other goes on with 'ab' (column 2)"},
+        {"1ab\n", "1\nab\n", Class::WrongOutput,
+         "line 1: after '1', the other ends the line (\u23ce) and pelunk goes on with 'ab' (column 2)"},
+        {"a\tb\n", "a b\n", Class::WrongOutput, "line 1: expected 'a\u2409b', got 'a b' (from column 2)"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.got);
+        RunResult ref;
+        ref.out = row.want;
+        const bool diagnostic = ref.out.find("dekla") != std::string::npos ||
+                                ref.out.find("radek") != std::string::npos ||
+                                ref.out.find("nulou") != std::string::npos;
+        ref.status = diagnostic ? 1 : 0;
+        RunResult other = ref;
+        other.out = row.got;
+        const Verdict v = compare(ref, other, Limits{});
+        EXPECT_STREQ(className(v.kind), className(row.kind));
+        if (*row.detail) {
+            EXPECT_EQ(v.detail, row.detail);
+        }
+    }
 }
 
 }  // namespace

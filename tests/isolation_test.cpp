@@ -240,6 +240,15 @@ TEST_F(Isolation, AttacksOnTheSandboxFail) {
          -1,
          false,
          false},
+        // Not an attack: a file of 16 MiB may be written, one byte more may not.
+        {"file-size",
+         "pelunk=$1; shift\nhead -c 16777216 /dev/zero > big || exit 3\n"
+         "(head -c 16777217 /dev/zero > big) 2>/dev/null && exit 4\nrm -f big\nexec \"$pelunk\" \"$@\"",
+         {Pelunk},
+         "auto",
+         0,
+         false,
+         false},
         {"memfd",
          "pelunk=$1; shift\npython3 -c '" + fill + "' || exit 3\nexec \"$pelunk\" \"$@\"",
          {Pelunk},
