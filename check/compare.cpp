@@ -101,11 +101,11 @@ std::size_t diagnosticIn(const std::string& line) {
         }
     }
     for (const char* named : {": druha deklarace", ": neni deklarovan"}) {
-        const std::size_t tail =
+        const std::size_t ending =
             line.size() >= std::strlen(named) ? line.size() - std::strlen(named) : std::string::npos;
-        if (tail == std::string::npos || line.compare(tail, std::string::npos, named) != 0) continue;
-        const std::size_t at = line.rfind("identifikator ", tail);
-        if (at != std::string::npos && line.find(' ', at + 14) >= tail && (best == std::string::npos || at < best))
+        if (ending == std::string::npos || line.compare(ending, std::string::npos, named) != 0) continue;
+        const std::size_t at = line.rfind("identifikator ", ending);
+        if (at != std::string::npos && line.find(' ', at + 14) >= ending && (best == std::string::npos || at < best))
             best = at;
     }
     return best;

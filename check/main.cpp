@@ -65,7 +65,7 @@ std::string absolute(const std::string& word, bool program, bool sandboxed) {
     if (program && word.find('/') == std::string::npos) {
         const char* path = std::getenv("PATH");
         const std::string found = lookUp(word, path ? path : "/usr/bin:/bin");
-        const std::string system = lookUp(word, RunPath);
+        std::string system = lookUp(word, RunPath);
         std::ifstream file(found, std::ios::binary);
         std::string start(2, '\0');
         const bool script = !found.empty() && file.read(start.data(), 2) && start == "#!";

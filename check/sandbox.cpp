@@ -218,13 +218,14 @@ bool keptOfEtc(const std::string& name) {
 // folder, not twenty files (each a mount, and mounts are made one at a time on the whole
 // machine); "" where it cannot be copied.
 std::string copyOfEtc() {
-    const std::string copy = scratch + "/etc";
+    std::string copy = scratch + "/etc";
     std::error_code ec;
     if (!fs::create_directory(copy, ec)) return "";
     for (const auto& entry : fs::directory_iterator("/etc", ec)) {
         const std::string name = entry.path().filename().string();
         if (!keptOfEtc(name)) continue;
-        fs::copy(entry.path(), copy + "/" + name, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+        fs::copy(entry.path(), fs::path(copy) / name, fs::copy_options::recursive | fs::copy_options::copy_symlinks,
+                 ec);
         if (ec) break;
     }
     if (!ec) return copy;
