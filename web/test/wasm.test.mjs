@@ -4,7 +4,8 @@
 // copied from tests/differential_test.cpp) and at what WebAssembly leaves open (which NaN,
 // infinities, zero divisors reached late, 2^24 and the 16-bit wrap). Output, diagnostics on
 // standard error and exit status must be the same; each run says (PELUNK_WASM_EXPLAIN)
-// whether the module ran, and most must have.
+// whether the module ran, and most must have. The programs aimed at the analysis (fact, read
+// and chain programs) come from pelunk-corpus too, with the differential test's seeds.
 //   PELUNK_RUNNER: build/web/pelunk.mjs; PELUNK_CORPUS: pelunk-corpus; PELUNK_CASES: seeds a width
 import assert from "node:assert/strict";
 import { spawn, spawnSync } from "node:child_process";
@@ -152,6 +153,25 @@ for (const bits of [32, 16]) {
     const compiled = await compare(bits, list);
     t.diagnostic(`${compiled} of ${cases} ran in the module`);
     assert.ok(compiled > cases / 3);
+  });
+
+  // The generated programs of the differential test aimed at the analysis: its fact programs,
+  // those reading in their loops near the bounds, and the chains of infinities met at joins.
+  test(`the module runs the programs aimed at the analysis as the plain loop does, ${bits} bits`, async () => {
+    const list = [];
+    for (const [kind, count] of [
+      ["fact", Math.ceil(cases / 2)],
+      ["read", Math.ceil(cases / 2)],
+      ["chain", Math.ceil(cases / 2)],
+    ]) {
+      const dir = path.join(work, `${kind}${bits}`);
+      fs.mkdirSync(dir);
+      const made = spawnSync(process.env.PELUNK_CORPUS, [dir, String(bits), "1", String(count), kind]);
+      assert.equal(made.status, 0, made.stderr.toString());
+      for (let k = 1; k <= count; ++k)
+        list.push({ source: path.join(dir, `${k}.pas`), input: path.join(dir, `${k}.in`), what: `${kind} seed ${k}` });
+    }
+    await compare(bits, list);
   });
 
   test(`the module keeps the analysis' bounds and the NaN rule as the plain loop does, ${bits} bits`, async () => {
