@@ -29,31 +29,11 @@ void Compiler::operation(int i) {
     case OpDivII:
     case OpDivIR:
     case OpDivRI:
+    // (clang-format takes the labels' macro below for a statement)
+    // clang-format off
     case OpDivRR: return arithReal(o);
-    case OpJEqII:
-    case OpJEqIR:
-    case OpJEqRI:
-    case OpJEqRR:
-    case OpJNeII:
-    case OpJNeIR:
-    case OpJNeRI:
-    case OpJNeRR:
-    case OpJLtII:
-    case OpJLtIR:
-    case OpJLtRI:
-    case OpJLtRR:
-    case OpJGtII:
-    case OpJGtIR:
-    case OpJGtRI:
-    case OpJGtRR:
-    case OpJLeII:
-    case OpJLeIR:
-    case OpJLeRI:
-    case OpJLeRR:
-    case OpJGeII:
-    case OpJGeIR:
-    case OpJGeRI:
-    case OpJGeRR: return jumpUnless(o);
+    FAST_BRANCH_CASES return jumpUnless(o);
+    // clang-format on
     case OpCompare: return compare(o);
     case OpStepJump: return stepJump(o);
     case OpJump: return jump(o);

@@ -519,34 +519,14 @@ private:
         case OpDivII:
         case OpDivIR:
         case OpDivRI:
+        // (clang-format takes the labels' macro below for a statement)
+        // clang-format off
         case OpDivRR: return realOp(o, i);
-        case OpJEqII:
-        case OpJEqIR:
-        case OpJEqRI:
-        case OpJEqRR:
-        case OpJNeII:
-        case OpJNeIR:
-        case OpJNeRI:
-        case OpJNeRR:
-        case OpJLtII:
-        case OpJLtIR:
-        case OpJLtRI:
-        case OpJLtRR:
-        case OpJGtII:
-        case OpJGtIR:
-        case OpJGtRI:
-        case OpJGtRR:
-        case OpJLeII:
-        case OpJLeIR:
-        case OpJLeRI:
-        case OpJLeRR:
-        case OpJGeII:
-        case OpJGeIR:
-        case OpJGeRI:
-        case OpJGeRR:
+        FAST_BRANCH_CASES
             condition(o, relationOfBranch(o.code), typesOf(o.code), known(i));
             c_.op(Op::I32Eqz);  // jumps when the relation fails
             return jumpIf(i, targetOf(o));
+        // clang-format on
         case OpCompare:
             if (o.rel > Relation::Ge) throw Refused{};
             condition(o, o.rel, o.types, known(i));
